@@ -1,0 +1,51 @@
+#include "shell/cli/CliCommands.h"
+
+#include <iostream>
+#include <vector>
+
+namespace vk27 {
+namespace {
+
+void PrintHelp(std::ostream& out)
+{
+    out << "usage: vk27-cli COMMAND [ARGS...]\n\ncommands:\n";
+    for (const TCliCommand& command : CliCommands())
+        out << "  " << command.Name << ' ' << command.Usage << '\n';
+}
+
+int RunHelp(std::span<const std::string_view>, std::ostream& out, std::ostream&)
+{
+    PrintHelp(out);
+    return 0;
+}
+
+const TCliCommand kCommands[] = {
+    {"help", "                  this text", RunHelp},
+};
+
+} // namespace
+
+std::span<const TCliCommand> CliCommands()
+{
+    return kCommands;
+}
+
+int RunCli(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
+{
+    if (!args.empty()) {
+        for (const TCliCommand& command : CliCommands())
+            if (command.Name == args.front())
+                return command.Run(args.subspan(1), out, err);
+        err << "vk27-cli: unknown command '" << args.front() << "'\n";
+    }
+    PrintHelp(err);
+    return 2;
+}
+
+int RunCli(int argc, char** argv)
+{
+    std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return RunCli(args, std::cout, std::cerr);
+}
+
+} // namespace vk27
