@@ -3,6 +3,14 @@
 #include "shell/Registration.h"
 
 namespace vk27 {
+namespace {
+
+bool IsSet(const char* value)
+{
+    return value != nullptr && value[0] != '\0';
+}
+
+} // namespace
 
 TRegistrationPlace CurrentRegistrationPlace()
 {
@@ -21,6 +29,20 @@ bool InitAutomation(TStartMode mode, const TRegistrationPlace& place, int& exitC
         return false;
     }
     return true;
+}
+
+bool HasDisplay(const char* display, const char* waylandDisplay, const char* qpaPlatform)
+{
+    return IsSet(display) || IsSet(waylandDisplay) || IsSet(qpaPlatform);
+}
+
+bool PrepareStart(std::span<const std::string_view> args, std::int32_t& exitCode)
+{
+    int code = 0;
+    if (InitAutomation(ParseStartMode(args), CurrentRegistrationPlace(), code))
+        return true;
+    exitCode = code;
+    return false;
 }
 
 } // namespace vk27

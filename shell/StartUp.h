@@ -3,7 +3,10 @@
 
 #include "shell/StartMode.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace vk27 {
 
@@ -21,5 +24,14 @@ struct TRegistrationPlace {
 /// unregister, 1 when that write or removal failed. On a start that goes on a failed write stays
 /// silent: the window works without automation.
 [[nodiscard]] bool InitAutomation(TStartMode mode, const TRegistrationPlace& place, int& exitCode);
+
+/// Whether a display is there for the window: DISPLAY or WAYLAND_DISPLAY is set, or
+/// QT_QPA_PLATFORM names a platform that needs none. The arguments are the variables' values,
+/// nullptr when unset.
+[[nodiscard]] bool HasDisplay(const char* display, const char* waylandDisplay, const char* qpaPlatform);
+
+/// The steps that need no window: the start mode from args (argv without the program name) and
+/// the registration. Answers whether the window is to be made; when not, exitCode is set.
+[[nodiscard]] bool PrepareStart(std::span<const std::string_view> args, std::int32_t& exitCode);
 
 } // namespace vk27

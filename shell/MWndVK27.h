@@ -1,0 +1,154 @@
+// The application's main window: the menus, buttons and status label, the open dispatch and the
+// start-up and loop entry points of the program.
+#pragma once
+
+#include "shell/BaseWnd.h"
+#include "shell/OpenFile.h"
+#include "shell/ShellState.h"
+#include "shell/StartMode.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vk27 {
+
+/// Command ids of the main window's menus and buttons.
+namespace cmd {
+inline constexpr std::int32_t kOpen = 101;
+inline constexpr std::int32_t kAddPlot = 102;
+inline constexpr std::int32_t kNewPlot = 103;
+inline constexpr std::int32_t kNewSession = 104;
+inline constexpr std::int32_t kSaveRecorded = 105;
+inline constexpr std::int32_t kExportWave = 106;
+inline constexpr std::int32_t kExportHeader = 107;
+inline constexpr std::int32_t kPrev = 108;
+inline constexpr std::int32_t kNext = 109;
+inline constexpr std::int32_t kSelectWave = 110;
+inline constexpr std::int32_t kAutoFilt = 111;
+inline constexpr std::int32_t kExit = 199;
+inline constexpr std::int32_t kCopyImage = 201;
+inline constexpr std::int32_t kCopyReadouts = 202;
+inline constexpr std::int32_t kPrintImage = 203;
+inline constexpr std::int32_t kLogReadouts = 204;
+inline constexpr std::int32_t kAnnotateLog = 205;
+inline constexpr std::int32_t kViewLog = 206;
+inline constexpr std::int32_t kMeasureSequence = 207;
+inline constexpr std::int32_t kAddIndex = 208;
+inline constexpr std::int32_t kCal = 291;
+inline constexpr std::int32_t kMenuButtons = 301;
+inline constexpr std::int32_t kWavePlots = 302;
+inline constexpr std::int32_t kPitchTrace = 303;
+inline constexpr std::int32_t kRmsTrace = 304;
+inline constexpr std::int32_t kUglotTrace = 305;
+inline constexpr std::int32_t kAnalysisWindow1 = 311; ///< 311-314
+inline constexpr std::int32_t kTimeFreqA = 321;
+inline constexpr std::int32_t kTimeFreqB = 322;
+inline constexpr std::int32_t kLabel = 331;
+inline constexpr std::int32_t kMarkLabel = 332;
+inline constexpr std::int32_t kSpec = 341;
+inline constexpr std::int32_t kReadout = 342;
+inline constexpr std::int32_t kXY = 343;
+inline constexpr std::int32_t kJitter = 344;
+inline constexpr std::int32_t kViewPreset1 = 401; ///< 401-416
+inline constexpr std::int32_t kRecord = 501;
+inline constexpr std::int32_t kPlayInterval = 601;
+inline constexpr std::int32_t kPlayToEnd = 602;
+inline constexpr std::int32_t kPlaySequence = 603;
+inline constexpr std::int32_t kPlayStop = 604;
+inline constexpr std::int32_t kMonoOnly = 605;
+inline constexpr std::int32_t kBinaural = 606;
+inline constexpr std::int32_t kDelay = 611;
+inline constexpr std::int32_t kHipass = 701;
+inline constexpr std::int32_t kSine = 702;
+inline constexpr std::int32_t kFilterPreset = 704;
+inline constexpr std::int32_t kCopyFilter = 705;
+inline constexpr std::int32_t kFilterModule1 = 801; ///< 801-816
+inline constexpr std::int32_t kAbout = 901;
+} // namespace cmd
+
+inline constexpr std::int32_t kMainWidth = 500;
+inline constexpr std::int32_t kMainHeight = 400;
+inline constexpr std::int32_t kMaxViewPresetItems = 16;
+
+class TMWndVK27 : public TMainWnd {
+public:
+    /// startDir: the start directory (waveDir, baseDir and the directories below it).
+    explicit TMWndVK27(const std::string& startDir);
+
+    /// Makes the platform window: caption by the rules of MainWindowCaption, overlapped style,
+    /// kMainWidth x kMainHeight at the default position, hidden, with its menus and controls.
+    bool CreateMainWindow();
+
+    /// The open dispatch (see TOpenDispatch::OpenFile).
+    bool OpenFile(const std::string& name, bool append, bool interactive);
+
+    /// Whether a wave is shown; the channel set that shows waves arrives with its own code, until
+    /// then nothing is ever shown.
+    bool IsWaveShown() const { return false; }
+
+    /// The caption the window should have now.
+    std::string CurrentCaption() const;
+    void RefreshCaption();
+    /// Rebuilds the View menu (its "&Open" submenu included) and the Filter menu.
+    void RebuildViewMenu();
+    void RebuildFilterMenu();
+
+    TShellState& GetState() { return State; }
+    std::int32_t GetPlayMode() const { return PlayMode; }
+    TWndHandle GetPlayButton() const { return PlayButton; }
+    TWndHandle GetPrevButton() const { return PrevButton; }
+    TWndHandle GetNextButton() const { return NextButton; }
+    TWndHandle GetStatusLabel() const { return StatusLabel; }
+    TMenuHandle GetViewMenu() const { return ViewMenu; }
+    TMenuHandle GetViewOpenMenu() const { return ViewOpenMenu; }
+    TMenuHandle GetFilterMenu() const { return FilterMenu; }
+
+    bool OnCreate() override;
+    void OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle control) override;
+
+protected:
+    ~TMWndVK27();
+
+private:
+    class THost;
+
+    TMenuHandle BuildMenuBar();
+    void CommandOpen();
+    void CommandAbout();
+    void ToggleAutoFilt();
+    void TogglePlayMode(std::int32_t mode);
+
+    TShellState State;
+    std::unique_ptr<THost> Host;
+    std::unique_ptr<TOpenDispatch> Dispatch;
+
+    std::string SequenceFile;
+    TWndHandle RecordWindow;
+    TMenuHandle ViewMenu;
+    TMenuHandle ViewOpenMenu;
+    TMenuHandle FilterMenu;
+    TWndHandle PlayButton;
+    TWndHandle PrevButton;
+    TWndHandle NextButton;
+    TWndHandle StatusLabel;
+    bool PlaySequence = false;
+    bool Measuring = false;
+    bool StepPending = false;
+    double PlaySpanMs = 0.0;
+    std::int32_t PlayDelayMs = 0;
+    std::int32_t NextDelayMs = 0;
+    std::int32_t PlayMode = 0; ///< 0 all channels, 1 mono only, 2 binaural
+};
+
+/// Creates the main window in the current directory and opens the files in order (appending once
+/// a wave is shown, never interactive); makes it active and, when show is set, visible. None when
+/// the window could not be created.
+TRef<TMWndVK27> StartMainWindow(bool show, const std::vector<std::string>& files);
+
+/// Shows the window in stand-alone mode (in automation mode it stays hidden until a client asks),
+/// runs the message loop until the window is destroyed, and answers the exit code.
+std::int32_t RunMessageLoop(TMWndVK27& window, TStartMode mode);
+
+} // namespace vk27
