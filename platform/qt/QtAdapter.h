@@ -1,0 +1,164 @@
+// The window adapter on Qt Widgets. Internal to platform/qt.
+#pragma once
+
+#include "platform/WindowAdapter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QEventLoop;
+class QWidget;
+
+namespace vk27 {
+
+class THostWidget;
+class TFrameWidget;
+class TPostQueue;
+class TKeyFilter;
+
+/// Text of the system (bytes) to Qt: UTF-8, or Latin-1 for bytes that are not valid UTF-8.
+QString FromSystemText(std::string_view text);
+std::string ToSystemText(const QString& text);
+
+class TQtWindowAdapter final : public IWindowAdapter {
+public:
+    TQtWindowAdapter();
+    ~TQtWindowAdapter() override;
+
+    /// Destroys every window and menu still open (the program ends).
+    void DestroyAll();
+
+    /// The widget that shows a window (its frame for a top-level window), null when gone.
+    QWidget* TopLevelWidget(TWndHandle window);
+    /// The client widget of a window, or the control.
+    QWidget* Widget(TWndHandle window);
+
+    // IWindowAdapter
+    void SetWindowProc(TWndProc proc) override { WndProc = proc; }
+    TWndHandle CreateWindow(const TWndCreateParams& params) override;
+    void SetWindowObject(TWndHandle window, void* object) override;
+    void* GetWindowObject(TWndHandle window) override;
+    bool IsWindow(TWndHandle window) override;
+    void DestroyWindow(TWndHandle window) override;
+    void DefWindowProc(TWndHandle window, TMessage& message) override;
+    std::int64_t SendMessage(TWndHandle window, std::uint32_t id, std::uint64_t wParam,
+                             std::int64_t lParam) override;
+    bool PostMessage(TWndHandle window, std::uint32_t id, std::uint64_t wParam, std::int64_t lParam) override;
+    TWndHandle GetParent(TWndHandle window) override;
+    void ShowWindow(TWndHandle window, bool visible) override;
+    bool IsWindowVisible(TWndHandle window) override;
+    void EnableWindow(TWndHandle window, bool enabled) override;
+    bool IsWindowEnabled(TWndHandle window) override;
+    void SetActiveWindow(TWndHandle window) override;
+    TWndHandle GetActiveWindow() override;
+    void SetWindowText(TWndHandle window, std::string_view text) override;
+    std::string GetWindowText(TWndHandle window) override;
+    void MoveWindow(TWndHandle window, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, bool repaint) override;
+    TRect GetClientRect(TWndHandle window) override;
+    void InvalidateRect(TWndHandle window, const TRect* rect, bool erase) override;
+    void UpdateWindow(TWndHandle window) override;
+    void ScrollWindow(TWndHandle window, std::int32_t dx) override;
+    TRect BeginPaint(TWndHandle window) override;
+    void EndPaint(TWndHandle window) override;
+    void FillRect(TWndHandle surface, const TRect& rect, TColour colour) override;
+    void DrawLine(TWndHandle surface, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                  const TPen& pen) override;
+    void DrawText(TWndHandle surface, std::int32_t x, std::int32_t y, std::string_view text,
+                  const TTextStyle& style) override;
+    TSize MeasureText(std::string_view text, std::int32_t fontHeight) override;
+    TColour GetPixel(TWndHandle surface, std::int32_t x, std::int32_t y) override;
+    void SetCursorShape(TWndHandle window, std::int32_t kind) override;
+    std::int32_t GetCursorShape(TWndHandle window) override;
+    TPoint GetMousePosition(TWndHandle window) override;
+    bool StartTimer(TWndHandle window, std::uint64_t timerId, std::int32_t periodMs) override;
+    void StopTimer(TWndHandle window, std::uint64_t timerId) override;
+    TLoopExit RunLoop() override;
+    void ExitLoop() override;
+    void PostQuitMessage(std::int32_t code) override;
+    void ProcessPending() override;
+    bool IsMessageWaiting() override;
+    bool IsPaintWaiting() override;
+    void WaitForProcess(IProcess& process) override;
+    void SetKeyHook(TKeyHook hook) override { KeyHook = hook; }
+    void BeginForeignModal() override { ++ForeignModalDepth; }
+    void EndForeignModal() override
+    {
+        if (ForeignModalDepth > 0)
+            --ForeignModalDepth;
+    }
+    bool InForeignModal() override;
+    TWndHandle CreateControl(const TControlParams& params) override;
+    void SetChecked(TWndHandle control, bool checked) override;
+    bool IsChecked(TWndHandle control) override;
+    void ClickButton(TWndHandle control) override;
+    TWndHandle GetDlgItem(TWndHandle parent, std::int32_t id) override;
+    void AddListItem(TWndHandle control, std::string_view text) override;
+    void SetCurrentItem(TWndHandle control, std::int32_t index) override;
+    std::int32_t GetCurrentItem(TWndHandle control) override;
+    TMenuHandle CreateMenuBar() override;
+    TMenuHandle CreateSubMenu() override;
+    void DestroyMenu(TMenuHandle menu) override;
+    void AppendMenuItem(TMenuHandle menu, std::int32_t id, std::string_view text) override;
+    void AppendSubMenu(TMenuHandle menu, TMenuHandle subMenu, std::string_view text) override;
+    void AppendSeparator(TMenuHandle menu) override;
+    void ClearMenu(TMenuHandle menu) override;
+    bool SetMenu(TWndHandle window, TMenuHandle bar) override;
+    TMenuHandle GetMenu(TWndHandle window) override;
+    bool EnableMenuItem(TMenuHandle menu, std::int32_t id, bool enabled) override;
+    bool CheckMenuItem(TMenuHandle menu, std::int32_t id, bool checked) override;
+    bool IsMenuItemGrayed(TMenuHandle menu, std::int32_t id) override;
+    bool IsMenuItemChecked(TMenuHandle menu, std::int32_t id) override;
+    bool SetMenuItemText(TMenuHandle menu, std::int32_t id, std::string_view text) override;
+    std::string GetMenuItemText(TMenuHandle menu, std::int32_t id) override;
+    bool TriggerMenuItem(TMenuHandle menu, std::int32_t id) override;
+
+    // Used by the widgets of the adapter.
+    void Dispatch(THostWidget* host, TMessage& message);
+    void DeliverPosted(TWndHandle window, TMessage& message);
+    void DeliverQuit(std::int32_t code);
+    bool FilterKey(QWidget* receiver, int key, int modifiers);
+    void NoteInput() { InputSeen = true; }
+    void ControlNotify(QWidget* control, std::uint32_t code);
+    /// The client widget's size changed: surface, newly uncovered area, WM_SIZE.
+    void NoteResize(THostWidget* host);
+
+private:
+    struct TSlot;
+    struct TMenuSlot;
+    struct TLoop;
+
+    TSlot* Resolve(TWndHandle window);
+    THostWidget* HostOf(TWndHandle window);
+    TWndHandle Register(QWidget* widget, THostWidget* host, TWndHandle parent, std::int32_t id);
+    void Unregister(std::uint32_t index);
+    TWndHandle HandleOfWidget(const QWidget* widget) const;
+    TMenuSlot* ResolveMenu(TMenuHandle menu);
+    TMenuHandle RegisterMenu(QWidget* menu, bool isBar);
+    QAction* FindAction(TMenuHandle menu, std::int32_t id);
+    void OnMenuAction(QWidget* menu, std::int32_t id);
+    void Blit(THostWidget* host, const QRect& rect);
+
+    TWndProc WndProc = nullptr;
+    TKeyHook KeyHook = nullptr;
+    int ForeignModalDepth = 0;
+    std::vector<TSlot> Slots;
+    std::vector<std::uint32_t> FreeSlots;
+    std::vector<TMenuSlot> Menus;
+    std::vector<TLoop*> Loops;
+    std::optional<std::int32_t> PendingQuit;
+    std::atomic<std::int64_t> PostsPending{0};
+    bool InputSeen = false;
+    std::unique_ptr<TPostQueue> Queue;
+    std::unique_ptr<TKeyFilter> KeyFilter;
+};
+
+} // namespace vk27

@@ -1,0 +1,162 @@
+#include "platform/qt/QtPrompter.h"
+
+#include "platform/qt/QtAdapter.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+#include <QWindow>
+#include <utility>
+#include <vector>
+
+namespace vk27 {
+
+namespace {
+
+// The key route stays off while a box of the toolkit runs.
+class TForeignModal {
+public:
+    explicit TForeignModal(TQtWindowAdapter& adapter) : Adapter(adapter) { Adapter.BeginForeignModal(); }
+    ~TForeignModal() { Adapter.EndForeignModal(); }
+    TForeignModal(const TForeignModal&) = delete;
+    TForeignModal& operator=(const TForeignModal&) = delete;
+
+private:
+    TQtWindowAdapter& Adapter;
+};
+
+struct TButton {
+    QMessageBox::StandardButton Qt;
+    std::int32_t Answer;
+};
+
+std::vector<TButton> ButtonsOf(std::uint32_t flags)
+{
+    switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+        return {
+            {QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL:
+        return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default:
+        return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+QMessageBox::Icon IconOf(std::uint32_t flags)
+{
+    switch (flags & MB_ICONMASK) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+void ShowOver(QWidget& box, QWidget* owner)
+{
+    if (owner == nullptr)
+        return;
+    box.winId();
+    owner->winId();
+    if (box.windowHandle() != nullptr && owner->windowHandle() != nullptr)
+        box.windowHandle()->setTransientParent(owner->windowHandle());
+}
+
+} // namespace
+
+std::int32_t TQtPrompter::MessageBox(TWndHandle owner, const std::string& text, const std::string& caption,
+                                     std::uint32_t flags)
+{
+    const std::vector<TButton> buttons = ButtonsOf(flags);
+    QMessageBox box(IconOf(flags), FromSystemText(caption), FromSystemText(text));
+    QMessageBox::StandardButtons all;
+    for (const TButton& button : buttons)
+        all |= button.Qt;
+    box.setStandardButtons(all);
+    std::size_t defaultIndex = 0;
+    if ((flags & MB_DEFBUTTON2) != 0)
+        defaultIndex = 1;
+    else if ((flags & MB_DEFBUTTON3) != 0)
+        defaultIndex = 2;
+    if (defaultIndex < buttons.size())
+        box.setDefaultButton(buttons[defaultIndex].Qt);
+    // Closing answers Cancel where there is one, OK for a box with only OK; others cannot close.
+    for (const TButton& button : buttons) {
+        if (button.Answer == IDCANCEL || (buttons.size() == 1 && button.Answer == IDOK))
+            box.setEscapeButton(button.Qt);
+    }
+    ShowOver(box, Adapter.TopLevelWidget(owner));
+    TForeignModal modal(Adapter);
+    const int pressed = box.exec();
+    for (const TButton& button : buttons) {
+        if (pressed == button.Qt)
+            return button.Answer;
+    }
+    return buttons.size() == 1 ? IDOK : IDCANCEL;
+}
+
+std::int32_t TQtPrompter::TrackPopup(TWndHandle owner, const std::vector<TPopupItem>& items, std::int32_t x,
+                                     std::int32_t y)
+{
+    QMenu menu;
+    for (const TPopupItem& item : items) {
+        if (item.Id == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        menu.addAction(FromSystemText(item.Text))->setData(item.Id);
+    }
+    QWidget* widget = Adapter.Widget(owner);
+    const QPoint at = widget != nullptr ? widget->mapToGlobal(QPoint(x, y)) : QCursor::pos();
+    TForeignModal modal(Adapter);
+    QAction* chosen = menu.exec(at);
+    return chosen != nullptr ? chosen->data().toInt() : 0;
+}
+
+bool TQtPrompter::OpenFileName(TWndHandle owner, const std::string& title, const std::string& filter,
+                               std::string& path)
+{
+    TForeignModal modal(Adapter);
+    const QString chosen =
+        QFileDialog::getOpenFileName(Adapter.TopLevelWidget(owner), FromSystemText(title),
+                                     QFile::decodeName(path.c_str()), FromSystemText(filter));
+    if (chosen.isEmpty())
+        return false;
+    const QByteArray bytes = QFile::encodeName(chosen);
+    path.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return true;
+}
+
+bool TQtPrompter::SaveFileName(TWndHandle owner, const std::string& title, const std::string& filter,
+                               std::string& path)
+{
+    TForeignModal modal(Adapter);
+    const QString chosen =
+        QFileDialog::getSaveFileName(Adapter.TopLevelWidget(owner), FromSystemText(title),
+                                     QFile::decodeName(path.c_str()), FromSystemText(filter));
+    if (chosen.isEmpty())
+        return false;
+    const QByteArray bytes = QFile::encodeName(chosen);
+    path.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return true;
+}
+
+} // namespace vk27
