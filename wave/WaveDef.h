@@ -236,8 +236,9 @@ public:
     virtual IWaveObj* GetLink() = 0;                // 52: the followed object or nil
     virtual void SetOverlay(IUnknown* overlay) = 0; // 53
     virtual IUnknown* GetOverlay() = 0;             // 54
-    /// 55: receiver's image becomes this one's with first..last taken from receiver's pipe.
-    virtual void ReadSlice(std::int32_t first, std::int32_t last, IWaveObj* receiver) = 0;
+    /// 55: the new image is the current one with samples first..last (own indexes) taken
+    /// from replacement (zeros where it ends; nil gives zeros).
+    virtual void ReadSlice(std::int32_t first, std::int32_t last, IWavePipe* replacement) = 0;
 
 protected:
     IWaveObjRd() = default;

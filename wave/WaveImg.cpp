@@ -1,0 +1,442 @@
+#include "wave/WaveImg.h"
+
+#include "wave/WavePipe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace vk27 {
+namespace {
+
+// Adding and removing 1.5 x 2^23 rounds a float of magnitude below 2^22 to the nearest
+// integer, ties to even, in the default rounding mode; unlike nearbyint it vectorises.
+constexpr float kRoundMagic = 12582912.0f;
+
+inline std::int16_t FloatToRaw(float x)
+{
+    x = x != x ? 0.0f : x; // NaN stores 0
+    x = std::min(std::max(x, -32768.0f), 32767.0f);
+    return static_cast<std::int16_t>(static_cast<std::int32_t>((x + kRoundMagic) - kRoundMagic));
+}
+
+} // namespace
+
+void RawMinMax(const std::int16_t* samples, std::size_t n, std::int16_t& minimum, std::int16_t& maximum)
+{
+    const std::int16_t* __restrict__ p = samples;
+    std::int16_t lo = minimum;
+    std::int16_t hi = maximum;
+    for (std::size_t i = 0; i < n; ++i) {
+        lo = std::min(lo, p[i]);
+        hi = std::max(hi, p[i]);
+    }
+    minimum = lo;
+    maximum = hi;
+}
+
+void FloatsToRaw(const float* values, std::size_t n, float gain, float offset, std::int16_t* out)
+{
+    const float* __restrict__ in = values;
+    std::int16_t* __restrict__ dst = out;
+    for (std::size_t i = 0; i < n; ++i)
+        dst[i] = FloatToRaw(gain * (offset + in[i]));
+}
+
+void TWaveReceiver::Receive(const void* data, std::int32_t format, std::int32_t stride, std::int32_t count)
+{
+    if (Image != nullptr)
+        Image->Receive(data, format, stride, count);
+}
+
+std::int32_t TWaveReceiver::GetFilled()
+{
+    return Image != nullptr ? Image->GetFilled() : 0;
+}
+
+TWaveImg* TWaveImg::Create(IWavePipe* pipe, TWaveImg* predecessor, std::int32_t channel)
+{
+    return new (std::nothrow) TWaveImg(pipe, predecessor, channel);
+}
+
+TWaveImg* TWaveImg::Empty()
+{
+    static TWaveImg* const empty = [] {
+        TWaveImg* image = new TWaveImg(nullptr, nullptr, 0);
+        image->AddRef();
+        return image;
+    }();
+    return empty;
+}
+
+TWaveImg::TWaveImg(IWavePipe* pipe, TWaveImg* predecessor, std::int32_t channel) : Channel(channel)
+{
+    AssignRef(Receiver, New<TWaveReceiver>(this));
+    IWaveDescriptorC* described = nullptr;
+    if (pipe != nullptr)
+        pipe->GetDescriptor(&described);
+    AssignRef(Descriptor, CopyDescriptor(described));
+    ReleaseSafe(described);
+    // The count sizes the block: a negative one is refused (nothing to fill).
+    Count = std::max(Descriptor->GetCount(), 0);
+    if (pipe != nullptr && Count > 0)
+        AssignRef(Pipe, pipe);
+    if (predecessor != nullptr && Pipe != nullptr) {
+        predecessor->Pin();
+        Predecessor = predecessor;
+    }
+}
+
+TWaveImg::~TWaveImg()
+{
+    Receiver->Forget();
+    ReleaseSafe(Receiver);
+    ReleaseSafe(Pipe);
+    ReleaseSafe(Descriptor);
+    if (Predecessor != nullptr)
+        std::exchange(Predecessor, nullptr)->Unpin();
+    if (Block != nullptr) {
+        if (Block->Shares > 0) {
+            --Block->Shares;
+        } else {
+            delete[] Block->Samples;
+            delete Block;
+        }
+    }
+}
+
+std::int32_t TWaveImg::Release()
+{
+    --RefCount;
+    const std::int32_t count = RefCount + PinCount;
+    if (RefCount <= 0 && PinCount <= 0)
+        delete this;
+    return count;
+}
+
+void TWaveImg::Unpin()
+{
+    --PinCount;
+    DestroyIfUnused();
+}
+
+void TWaveImg::UnpinAndRelease()
+{
+    --PinCount;
+    --RefCount;
+    DestroyIfUnused();
+}
+
+void TWaveImg::DestroyIfUnused()
+{
+    if (RefCount <= 0 && PinCount <= 0)
+        delete this;
+}
+
+void TWaveImg::GetUnits(char* buffer, std::int32_t length)
+{
+    Descriptor->GetUnits(buffer, length);
+}
+
+void TWaveImg::GetFileName(char* buffer, std::int32_t length)
+{
+    Descriptor->GetFileName(buffer, length);
+}
+
+void TWaveImg::GetChannelName(char* buffer, std::int32_t length)
+{
+    Descriptor->GetChannelName(buffer, length);
+}
+
+void TWaveImg::GetPresetName(char* buffer, std::int32_t length)
+{
+    Descriptor->GetPresetName(buffer, length);
+}
+
+float TWaveImg::Scale() const
+{
+    return RawToValueScale(Descriptor->RangeValue(), Descriptor->GetLog2Range());
+}
+
+void TWaveImg::DropPipe()
+{
+    ReleaseSafe(std::exchange(Pipe, nullptr));
+}
+
+bool TWaveImg::Fill(std::int32_t count)
+{
+    if (Pipe == nullptr)
+        return false;
+    const std::int32_t n = std::min(count, Count - GetFilled());
+    // The pipe may be dropped by a nested call while it delivers.
+    TRef<IWavePipe> pipe = Pipe;
+    const bool more = n > 0 ? pipe->Deliver(Receiver, Channel, n) : true;
+    if (!more || GetFilled() >= Count)
+        DropPipe();
+    return Pipe != nullptr;
+}
+
+bool TWaveImg::CreateBlock()
+{
+    if (Predecessor != nullptr) {
+        TRef<IWavePipe> pipe = Pipe;
+        if (pipe)
+            pipe->SetHold(true);
+        // Take the block over only when nothing but this image uses the predecessor: no
+        // ordinary reference, no hold except our own pin, and a block nobody else shares.
+        // Otherwise a reader of the old image would see our samples.
+        TWaveImg* old = Predecessor;
+        if (old->Count == Count && old->RefCount <= 0 && old->PinCount == 1 && old->Block != nullptr &&
+            old->Block->Shares == 0 && old->Block->Capacity >= static_cast<std::size_t>(Count)) {
+            Block = old->Block;
+            ++Block->Shares;
+        }
+        if (pipe)
+            pipe->SetHold(false);
+        std::exchange(Predecessor, nullptr)->Unpin();
+    }
+    if (Block != nullptr)
+        return true;
+    const std::size_t capacity = static_cast<std::size_t>(Count);
+    auto* block = new (std::nothrow) TSampleBlock;
+    std::int16_t* samples = block != nullptr ? new (std::nothrow) std::int16_t[capacity] : nullptr;
+    if (samples == nullptr) {
+        // No memory for this count: the image stays empty and stops asking its pipe.
+        delete block;
+        Count = 0;
+        DropPipe();
+        return false;
+    }
+    block->Capacity = capacity;
+    block->Samples = samples;
+    Block = block;
+    return true;
+}
+
+void TWaveImg::Receive(const void* data, std::int32_t format, std::int32_t stride, std::int32_t count)
+{
+    const std::int32_t filled = GetFilled();
+    const std::int32_t n = std::min(std::max(count, 0), Count - filled);
+    if (n <= 0)
+        return;
+    if (Block == nullptr && !CreateBlock())
+        return;
+    std::int16_t* dst = Block->Samples + filled;
+    const std::int64_t step = stride;
+    switch (format & kFormatMask) {
+    case kFormatRaw16: {
+        const auto* in = static_cast<const std::int16_t*>(data);
+        if (in == dst && stride == 1)
+            break; // a filter that worked in place: the samples are already here
+        if (stride == 1) {
+            std::memmove(dst, in, static_cast<std::size_t>(n) * sizeof(std::int16_t));
+            break;
+        }
+        for (std::int32_t i = 0; i < n; ++i)
+            dst[i] = in[i * step];
+        break;
+    }
+    case kFormatFloat32: {
+        const float gain = ValueToRawGain(Descriptor->RangeValue(), Descriptor->GetLog2Range());
+        const auto offset = static_cast<float>(Descriptor->OffsetValue());
+        const auto* in = static_cast<const float*>(data);
+        if (stride == 1) {
+            FloatsToRaw(in, static_cast<std::size_t>(n), gain, offset, dst);
+            break;
+        }
+        for (std::int32_t i = 0; i < n; ++i)
+            dst[i] = FloatToRaw(gain * (offset + in[i * step]));
+        break;
+    }
+    case kFormatFloat64: {
+        const float gain = ValueToRawGain(Descriptor->RangeValue(), Descriptor->GetLog2Range());
+        const auto offset = static_cast<float>(Descriptor->OffsetValue());
+        const auto* in = static_cast<const double*>(data);
+        for (std::int32_t i = 0; i < n; ++i)
+            dst[i] = ValueToRaw(in[i * step], gain, offset);
+        break;
+    }
+    default:
+        // Unknown layout: store silence rather than leave the samples unwritten.
+        std::memset(dst, 0, static_cast<std::size_t>(n) * sizeof(std::int16_t));
+        break;
+    }
+    // Publish after the samples are written: readers on another thread load with acquire.
+    Filled.store(filled + n, std::memory_order_release);
+}
+
+float TWaveImg::GetValue(std::int32_t index)
+{
+    if (index < 0 || index >= GetFilled())
+        return 0.0f;
+    return RawToValue(Block->Samples[index], Scale(), static_cast<float>(Descriptor->OffsetValue()));
+}
+
+std::int32_t TWaveImg::ReadValues(float* buffer, std::int32_t start, std::int32_t count)
+{
+    if (buffer == nullptr || count <= 0)
+        return 0;
+    const std::int64_t filled = GetFilled();
+    const float scale = Scale();
+    const auto offset = static_cast<float>(Descriptor->OffsetValue());
+    const std::int64_t first = start;
+    const std::int64_t end = first + count;
+    const std::int64_t inFirst = std::clamp<std::int64_t>(first, 0, filled);
+    const std::int64_t inEnd = std::clamp<std::int64_t>(end, inFirst, filled);
+    float* __restrict__ out = buffer;
+    for (std::int64_t i = first; i < inFirst && i < end; ++i)
+        out[i - first] = 0.0f;
+    const std::int16_t* __restrict__ raw = Block != nullptr ? Block->Samples : nullptr;
+    for (std::int64_t i = inFirst; i < inEnd; ++i)
+        out[i - first] = static_cast<float>(raw[i]) * scale - offset;
+    for (std::int64_t i = std::max(inEnd, first); i < end; ++i)
+        out[i - first] = 0.0f;
+    return count;
+}
+
+std::int32_t TWaveImg::ReadRaw(std::int16_t* buffer, std::int32_t stride, std::int32_t start,
+                               std::int32_t count)
+{
+    if (buffer == nullptr || count <= 0)
+        return 0;
+    const std::int64_t step = std::max(stride, 1);
+    const std::int64_t filled = GetFilled();
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::int64_t index = static_cast<std::int64_t>(start) + i;
+        buffer[i * step] = index >= 0 && index < filled ? Block->Samples[index] : 0;
+    }
+    return count;
+}
+
+std::int32_t TWaveImg::MinMax(std::int16_t& minimum, std::int16_t& maximum, std::int32_t first,
+                              std::int32_t last)
+{
+    const std::int32_t lo = std::max(first, 0);
+    const std::int32_t hi = std::min(last, GetFilled() - 1);
+    if (hi < lo)
+        return 0;
+    RawMinMax(Block->Samples + lo, static_cast<std::size_t>(hi - lo) + 1, minimum, maximum);
+    return hi - lo + 1;
+}
+
+void TWaveImg::CreateSourceAt(std::int32_t start, IWaveSourceC** source)
+{
+    if (source == nullptr)
+        return;
+    *source = New<TWaveSourceC>(this, start);
+    (*source)->AddRef();
+}
+
+void TWaveImg::CreateFiltered(IWaveFilterC* filter, IWaveImg** image)
+{
+    if (image == nullptr)
+        return;
+    *image = nullptr;
+    if (filter == nullptr)
+        return;
+    TRef<IWaveSourceC> source;
+    CreateSource(source.Out());
+    IWaveSourceC* inputs[1] = {source.Get()};
+    filter->Connect(inputs, 1);
+    TRef<TSourcePipe> pipe = New<TSourcePipe>(filter);
+    TWaveImg* filtered = Create(pipe.Get(), nullptr, 0);
+    if (filtered == nullptr)
+        return;
+    filtered->AddRef();
+    *image = filtered;
+}
+
+void TWaveImg::GetDescriptor(IWaveDescriptorC** descriptor)
+{
+    if (descriptor == nullptr)
+        return;
+    *descriptor = CopyDescriptor(Descriptor);
+    (*descriptor)->AddRef();
+}
+
+bool TWaveImg::Truncate(std::int32_t length)
+{
+    const std::int32_t filled = GetFilled();
+    length = std::max(length, filled);
+    if (length >= Count)
+        return false;
+    // Never above the count: the block was sized for it.
+    const std::int32_t count = std::min(std::max(length, 1024), Count);
+    const bool changed = count != Count;
+    Count = count;
+    if (filled >= Count)
+        DropPipe();
+    return changed;
+}
+
+TWaveSourceC::TWaveSourceC(TWaveImg* image, std::int32_t start) : ReadPosition(std::max(start, 0))
+{
+    AssignRef(Image, image);
+}
+
+void TWaveSourceC::GetDescriptor(IWaveDescriptorC** descriptor)
+{
+    if (descriptor == nullptr)
+        return;
+    if (Image != nullptr) {
+        Image->GetDescriptor(descriptor);
+        return;
+    }
+    *descriptor = New<TWaveDescriptorC>();
+    (*descriptor)->AddRef();
+}
+
+void TWaveSourceC::Read(float* buffer, std::int32_t count, std::int32_t* got)
+{
+    if (got == nullptr)
+        return;
+    *got = 0;
+    if (Image == nullptr || buffer == nullptr || count <= 0)
+        return;
+    const std::int64_t wanted = static_cast<std::int64_t>(ReadPosition) + count;
+    std::int32_t filled = Image->GetFilled();
+    if (!End && wanted > filled) {
+        const auto missing = static_cast<std::int32_t>(std::min<std::int64_t>(wanted - filled, INT32_MAX));
+        if (!Image->Fill(missing))
+            End = true;
+        filled = Image->GetFilled();
+    }
+    const std::int32_t n = static_cast<std::int32_t>(std::min<std::int64_t>(count, filled - ReadPosition));
+    if (n < 1)
+        return;
+    Image->ReadValues(buffer, ReadPosition, n);
+    ReadPosition += n;
+    *got = n;
+}
+
+void TWaveSourceC::Close()
+{
+    if (Image == nullptr)
+        return;
+    TWaveImg* image = std::exchange(Image, nullptr);
+    if (std::exchange(Pinned, false))
+        image->UnpinAndRelease();
+    else
+        image->Release();
+}
+
+TBoolC TWaveSourceC::AtEnd()
+{
+    if (Image == nullptr || End)
+        return 1;
+    return !Image->HasPipe() && ReadPosition >= Image->GetFilled() ? 1 : 0;
+}
+
+void TWaveSourceC::SetHold(TBoolC hold)
+{
+    if (Image == nullptr || (hold != 0) == Pinned)
+        return;
+    Pinned = hold != 0;
+    if (Pinned)
+        Image->Pin();
+    else
+        Image->Unpin();
+}
+
+} // namespace vk27

@@ -1,0 +1,143 @@
+// Channel images: the samples of one channel in memory as 16-bit raw values, filled lazily
+// from a pipe; their receiver; and the source that reads an image as calibrated values.
+#pragma once
+
+#include "wave/WaveDef.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace vk27 {
+
+class TWaveImg;
+
+/// The sink an image hands to its pipe. Outlives its image only as an inert object.
+class TWaveReceiver : public IWaveReceiver {
+public:
+    explicit TWaveReceiver(TWaveImg* image) : Image(image) {}
+
+    void Receive(const void* data, std::int32_t format, std::int32_t stride, std::int32_t count) override;
+    std::int32_t GetFilled() override;
+
+    void Forget() { Image = nullptr; }
+
+private:
+    TWaveImg* Image; // not counted: the image owns the receiver
+};
+
+/// Samples shared by the images that took them over, freed with the last one.
+struct TSampleBlock {
+    std::int32_t Shares = 0; // images beyond the first
+    std::size_t Capacity = 0;
+    std::int16_t* Samples = nullptr;
+};
+
+/// One channel's samples. Lives while it has ordinary references or pins (holds by sources
+/// and successors). Made with Create, which returns it with both counts 0.
+class TWaveImg final : public IWaveImg {
+public:
+    /// An image over channel of pipe (nil: nothing to fill, default descriptor). predecessor is
+    /// the image this one replaces; its memory may be reused when nothing else uses it.
+    static TWaveImg* Create(IWavePipe* pipe, TWaveImg* predecessor, std::int32_t channel);
+
+    /// The image of every wave object without data: 1024 samples, none filled. Never destroyed.
+    static TWaveImg* Empty();
+
+    std::int32_t AddRef() override { return ++RefCount + PinCount; }
+    std::int32_t Release() override;
+
+    void GetUnits(char* buffer, std::int32_t length) override;
+    void GetFileName(char* buffer, std::int32_t length) override;
+    void GetChannelName(char* buffer, std::int32_t length) override;
+    void GetPresetName(char* buffer, std::int32_t length) override;
+    double GetSamplePeriod() override { return Descriptor->SamplePeriodMs(); }
+    double GetStartTime() override { return Descriptor->StartTimeMs(); }
+    double GetRange() override { return EffectiveRange(Descriptor->RangeValue()); }
+    double GetOffset() override { return Descriptor->OffsetValue(); }
+    std::int32_t GetLog2Range() override { return Descriptor->GetLog2Range(); }
+    std::int32_t GetFilled() override { return Filled.load(std::memory_order_acquire); }
+    std::int32_t GetCount() override { return Count; }
+    bool Fill(std::int32_t count) override;
+    float GetValue(std::int32_t index) override;
+    std::int32_t ReadValues(float* buffer, std::int32_t start, std::int32_t count) override;
+    std::int32_t ReadRaw(std::int16_t* buffer, std::int32_t stride, std::int32_t start,
+                         std::int32_t count) override;
+    std::int32_t MinMax(std::int16_t& minimum, std::int16_t& maximum, std::int32_t first,
+                        std::int32_t last) override;
+    void CreateSource(IWaveSourceC** source) override { CreateSourceAt(0, source); }
+    void CreateFiltered(IWaveFilterC* filter, IWaveImg** image) override;
+    void GetDescriptor(IWaveDescriptorC** descriptor) override;
+    void CreateSourceAt(std::int32_t start, IWaveSourceC** source) override;
+
+    /// Stores count samples (see IWaveReceiver::Receive): clipped to the space left, 16-bit
+    /// stores saturate, NaN stores 0, an unknown format stores zeros.
+    void Receive(const void* data, std::int32_t format, std::int32_t stride, std::int32_t count);
+
+    void Pin() { ++PinCount; }
+    void Unpin();
+    /// Drops one pin and one ordinary reference together (a source that held its image).
+    void UnpinAndRelease();
+
+    /// Stops the image at max(length, filled, 1024) samples but never above its count; drops
+    /// the pipe once everything is filled. Returns whether the count changed.
+    bool Truncate(std::int32_t length);
+
+    bool HasPipe() const { return Pipe != nullptr; }
+    bool IsEmptyImage() const { return this == Empty(); }
+    /// The image's own descriptor, for the wave object's setters (never the empty image's).
+    TWaveDescriptorC* OwnDescriptor() { return Descriptor; }
+    /// The filled samples; nil before the first sample.
+    const std::int16_t* RawSamples() const { return Block != nullptr ? Block->Samples : nullptr; }
+    std::int32_t OrdinaryRefs() const { return RefCount; }
+    std::int32_t Pins() const { return PinCount; }
+    const TSampleBlock* SampleBlock() const { return Block; }
+
+private:
+    TWaveImg(IWavePipe* pipe, TWaveImg* predecessor, std::int32_t channel);
+    ~TWaveImg();
+    void DestroyIfUnused();
+    bool CreateBlock();
+    void DropPipe();
+    float Scale() const;
+
+    IWavePipe* Pipe = nullptr;              // counted
+    TWaveReceiver* Receiver = nullptr;      // counted
+    TWaveDescriptorC* Descriptor = nullptr; // counted
+    std::int32_t Channel = 0;
+    TWaveImg* Predecessor = nullptr; // pinned
+    std::atomic<std::int32_t> Filled{0};
+    std::int32_t PinCount = 0;
+    std::int32_t Count = 0;
+    TSampleBlock* Block = nullptr;
+};
+
+/// Reads an image as calibrated values from a start sample.
+class TWaveSourceC : public IWaveSourceC {
+public:
+    TWaveSourceC(TWaveImg* image, std::int32_t start);
+    ~TWaveSourceC() { Close(); }
+
+    void GetDescriptor(IWaveDescriptorC** descriptor) override;
+    /// Fills the image as far as asked; got is limited to the filled samples (0 at the end).
+    void Read(float* buffer, std::int32_t count, std::int32_t* got) override;
+    void Close() override;
+    TBoolC AtEnd() override;
+    void SetHold(TBoolC hold) override;
+
+    std::int32_t Position() const { return ReadPosition; }
+
+private:
+    TWaveImg* Image = nullptr; // counted
+    std::int32_t ReadPosition = 0;
+    bool Pinned = false;
+    bool End = false;
+};
+
+/// The MinMax kernel over n raw samples; exposed for the benchmarks.
+void RawMinMax(const std::int16_t* samples, std::size_t n, std::int16_t& minimum, std::int16_t& maximum);
+
+/// The float-to-raw kernel of Receive for stride 1; exposed for the benchmarks.
+void FloatsToRaw(const float* values, std::size_t n, float gain, float offset, std::int16_t* out);
+
+} // namespace vk27
