@@ -1,0 +1,353 @@
+#include "wavefile/GetWave.h"
+
+#include "wavefile/WaveSynth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vk27 {
+namespace {
+
+std::string_view LastElement(std::string_view name)
+{
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+std::string UpperAscii(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+/// "." + the upper-cased base name (no directory, no extension) of a header file.
+std::string TemplateKeyOfBaseName(std::string_view fileName)
+{
+    std::string_view base = LastElement(fileName);
+    const std::size_t dot = base.find_last_of('.');
+    if (dot != std::string_view::npos)
+        base = base.substr(0, dot);
+    std::string key(1, '.');
+    key += UpperAscii(base);
+    return key;
+}
+
+template <bool BigEndian>
+void ConvertWords(const std::uint8_t* __restrict__ bytes, std::int64_t strideWords, std::int32_t n,
+                  std::int32_t rightShift, std::int32_t leftShift, std::int16_t* __restrict__ out)
+{
+    const std::int64_t strideBytes = 2 * strideWords;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::uint8_t* word = bytes + i * strideBytes;
+        const std::uint16_t bits = BigEndian ? static_cast<std::uint16_t>((word[0] << 8) | word[1])
+                                             : static_cast<std::uint16_t>(word[0] | (word[1] << 8));
+        // A file with fewer than 15 bits may hold values beyond its range: the shift saturates.
+        const std::int32_t value = (static_cast<std::int32_t>(static_cast<std::int16_t>(bits)) >> rightShift)
+                                   << leftShift;
+        out[i] = static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+    }
+}
+
+} // namespace
+
+bool THeaderTemplates::Add(THeaderTemplate entry)
+{
+    if (Count() >= kMaxHeaderTemplates)
+        return false;
+    Entries.push_back(std::move(entry));
+    return true;
+}
+
+const THeaderTemplate* THeaderTemplates::Find(std::string_view fileName) const
+{
+    const std::string key = TemplateKeyOfExtension(fileName);
+    if (key.empty())
+        return nullptr;
+    for (auto entry = Entries.rbegin(); entry != Entries.rend(); ++entry)
+        if (entry->Key == key)
+            return &*entry;
+    return nullptr;
+}
+
+std::string TemplateKeyOfExtension(std::string_view fileName)
+{
+    const std::string_view element = LastElement(fileName);
+    const std::size_t dot = element.find_last_of('.');
+    if (dot == std::string_view::npos)
+        return {};
+    return UpperAscii(element.substr(dot));
+}
+
+TWaveReadEnv& DefaultWaveReadEnv()
+{
+    static TFileOpener opener;
+    static THeaderTemplates templates;
+    static TWaveReadEnv env{&opener, &templates};
+    return env;
+}
+
+TGetWave::TGetWave(std::unique_ptr<TByteStream> stream, std::string fileName,
+                   const THeaderTemplates* templates)
+    : Stream(std::move(stream)), FileName(std::move(fileName)), Templates(templates)
+{
+}
+
+std::int32_t TGetWave::ReadHeader(std::int32_t channel)
+{
+    FileFormat = TWaveFormat::None;
+    Active = false;
+    NChan = 0;
+    Link.clear();
+    if (!Stream)
+        return 0;
+    if (Templates != nullptr)
+        if (const THeaderTemplate* entry = Templates->Find(FileName))
+            return ReadTemplate(*entry, channel);
+    const std::int64_t fileBytes = Stream->Size();
+    std::vector<std::uint8_t> head(
+        static_cast<std::size_t>(std::min<std::int64_t>(fileBytes, kHeaderReadBytes)));
+    std::int64_t got = 0;
+    if (!Stream->Seek(0))
+        return 0;
+    Stream->Read(head.data(), static_cast<std::int64_t>(head.size()), got);
+    head.resize(static_cast<std::size_t>(got));
+    if (!ParseAsciiHeader(head, AsciiHeader))
+        return 0;
+    NChan = std::max(AsciiHeader.NChan, 0);
+    Res = AsciiHeader.Res;
+    if (AsciiHeader.Form == THeaderForm::StandAlone) {
+        FileFormat = TWaveFormat::StandAloneHeader;
+        return 2;
+    }
+    FileFormat = TWaveFormat::OwnWave;
+    Link = AsciiHeader.LinkExt;
+    if (!ResolveChannel(AsciiHeader, channel, fileBytes, ChannelLayout) ||
+        !Stream->Seek(ChannelLayout.DataStart))
+        return 0;
+    Active = true;
+    return 1;
+}
+
+std::int32_t TGetWave::ReadTemplate(const THeaderTemplate& entry, std::int32_t channel)
+{
+    FileFormat = TWaveFormat::TemplateRaw;
+    NChan = 1;
+    Res = std::clamp(entry.Res <= 0 ? 15 : entry.Res, 1, 16);
+    if (channel != 1 || !Stream->Seek(0))
+        return 0;
+    ChannelLayout = TChannelLayout{};
+    ChannelLayout.DataStart = 0;
+    ChannelLayout.StrideWords = 1;
+    ChannelLayout.Count = static_cast<std::int32_t>(
+        std::min<std::int64_t>(Stream->Size() / 2, std::numeric_limits<std::int32_t>::max()));
+    ChannelLayout.RightShift = Res > 15 ? Res - 15 : 0;
+    ChannelLayout.LeftShift = Res < 15 ? 15 - Res : 0;
+    ChannelLayout.BigEndian = entry.BigEndian;
+    ChannelLayout.SamplePeriodMs = entry.SamplePeriodMs;
+    if (ChannelLayout.SamplePeriodMs > 0.0)
+        ChannelLayout.StopMs =
+            (static_cast<double>(ChannelLayout.Count) - 1.0) * ChannelLayout.SamplePeriodMs;
+    ChannelLayout.Range = entry.Range;
+    ChannelLayout.Offset = entry.Offset;
+    ChannelLayout.Units = entry.Units;
+    ChannelLayout.Name = entry.ChannelName;
+    ChannelLayout.Preset = entry.PresetName;
+    Active = true;
+    return 1;
+}
+
+void TGetWave::GetDescriptor(IWaveDescriptorC** descriptor)
+{
+    if (descriptor == nullptr)
+        return;
+    TWaveDescriptorC* out = New<TWaveDescriptorC>();
+    out->SetCount(ChannelLayout.Count);
+    out->SetFileName(FileName.c_str());
+    out->SetUnits(ChannelLayout.Units.c_str());
+    out->SetChannelName(ChannelLayout.Name.c_str());
+    out->SetPresetName(ChannelLayout.Preset.c_str());
+    out->SetStartTime(ChannelLayout.StartMs);
+    // A file without a period passes none on (0); the image decides what that shows.
+    out->SetSamplePeriod(ChannelLayout.SamplePeriodMs);
+    out->SetRange(ChannelLayout.Range);
+    out->SetOffset(ChannelLayout.Offset);
+    out->SetLog2Range(kDefaultLog2Range);
+    out->AddRef();
+    *descriptor = out;
+}
+
+bool TGetWave::Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count)
+{
+    if (!Active)
+        return false;
+    std::int32_t wanted = std::min(count, ChannelLayout.Count - Delivered);
+    while (wanted > 0) {
+        const std::int32_t got = Gather(Piece.data(), std::min(wanted, kDeliverPiece));
+        if (got == 0) {
+            Finish();
+            return false;
+        }
+        Delivered += got;
+        wanted -= got;
+        if (receiver != nullptr)
+            receiver->Receive(Piece.data(), kFormatRaw16, 1, got);
+    }
+    if (Delivered >= ChannelLayout.Count)
+        Finish();
+    return Active;
+}
+
+void TGetWave::Finish()
+{
+    Active = false;
+    if (Stream)
+        Stream->Close();
+}
+
+bool TGetWave::Refill()
+{
+    if (Buffer.empty())
+        Buffer.resize(2 * static_cast<std::size_t>(kBufferWords));
+    BufferStartWord += ValidWords;
+    PosWord -= ValidWords;
+    ValidWords = 0;
+    // Words a wide stride passes over are not read at all.
+    if (PosWord >= kBufferWords) {
+        BufferStartWord += PosWord;
+        PosWord = 0;
+        if (!Stream->Seek(ChannelLayout.DataStart + 2 * BufferStartWord))
+            return false;
+    }
+    std::int64_t got = 0;
+    Stream->Read(Buffer.data(), static_cast<std::int64_t>(Buffer.size()), got);
+    ValidWords = got / 2;
+    return ValidWords > PosWord;
+}
+
+std::int32_t TGetWave::Gather(std::int16_t* out, std::int32_t n)
+{
+    const std::int64_t stride = ChannelLayout.StrideWords;
+    std::int32_t got = 0;
+    while (got < n) {
+        if (PosWord >= ValidWords && !Refill())
+            break;
+        const std::int64_t inBuffer = (ValidWords - PosWord + stride - 1) / stride;
+        const std::int32_t take = static_cast<std::int32_t>(std::min<std::int64_t>(n - got, inBuffer));
+        const std::uint8_t* bytes = Buffer.data() + 2 * PosWord;
+        if (ChannelLayout.BigEndian)
+            ConvertWords<true>(bytes, stride, take, ChannelLayout.RightShift, ChannelLayout.LeftShift,
+                               out + got);
+        else
+            ConvertWords<false>(bytes, stride, take, ChannelLayout.RightShift, ChannelLayout.LeftShift,
+                                out + got);
+        PosWord += take * stride;
+        got += take;
+    }
+    return got;
+}
+
+std::int32_t WalkWaveFile(const std::string& name, const TWaveReadEnv& env, const TChannelVisitor& visit)
+{
+    if (name.empty() || env.Opener == nullptr)
+        return kWaveStatusFailed;
+    std::int32_t status = kWaveStatusFailed;
+    std::vector<std::string> visited;
+    std::string current = name;
+    while (static_cast<std::int32_t>(visited.size()) < kMaxLinkedFiles) {
+        // A chain that leads back to a file already read would read it forever.
+        if (std::find(visited.begin(), visited.end(), current) != visited.end())
+            break;
+        visited.push_back(current);
+        std::string link;
+        for (std::int32_t channel = 1;; ++channel) {
+            std::unique_ptr<TByteStream> stream = env.Opener->Open(current);
+            if (!stream)
+                return status;
+            status = 0;
+            TRef<TGetWave> reader = New<TGetWave>(std::move(stream), current, env.Templates);
+            if (reader->ReadHeader(channel) != 1 || !visit(*reader, channel))
+                return status;
+            if (channel >= reader->FileChannelCount()) {
+                link = reader->LinkExt();
+                break;
+            }
+        }
+        if (link.empty() || !IsSafeExtension(link))
+            break;
+        current = ReplaceExtension(current, link);
+    }
+    return status;
+}
+
+std::int32_t ReadWaveFile(IMultiWaveObj* channels, const std::string& name, bool append,
+                          const TWaveReadEnv& env)
+{
+    if (channels == nullptr)
+        return kWaveStatusFailed;
+    std::int32_t bits = 0;
+    const std::int32_t status = WalkWaveFile(name, env, [&](TGetWave& reader, std::int32_t channel) {
+        IWaveObj* target = nullptr;
+        if (append) {
+            target = channels->AddChannel(channels->GetChannel(1));
+            bits |= kWaveStatusRead;
+        } else {
+            target = channels->BeginNew();
+            bits |= kWaveStatusRead | kWaveStatusNewSet;
+            append = true;
+        }
+        // A set that refuses a channel (32 held, or the shown data may not go) ends the read.
+        if (target == nullptr)
+            return false;
+        target->SetSource(&reader, channel, true);
+        return true;
+    });
+    return status < 0 ? status : status | bits;
+}
+
+std::int32_t OpenWaveByName(IMultiWaveObj* channels, const std::string& name, const TWaveReadEnv& env)
+{
+    const std::int32_t status = ReadWaveFile(channels, name, false, env);
+    return status == 0 ? RunSynthesisScript(channels, name, false, env) : status;
+}
+
+std::int32_t AddWaveByName(IMultiWaveObj* channels, const std::string& name, const TWaveReadEnv& env)
+{
+    const std::int32_t status = ReadWaveFile(channels, name, true, env);
+    return status == 0 ? RunSynthesisScript(channels, name, true, env) : status;
+}
+
+bool RegisterHeaderTemplate(const std::string& name, const TWaveReadEnv& env)
+{
+    if (name.empty() || env.Opener == nullptr)
+        return false;
+    std::unique_ptr<TByteStream> stream = env.Opener->Open(name);
+    if (!stream)
+        return false;
+    // Detection only: a template must not decide whether a header is a header.
+    TRef<TGetWave> reader = New<TGetWave>(std::move(stream), name, nullptr);
+    if (reader->ReadHeader(1) != 2)
+        return false;
+    if (env.Templates == nullptr)
+        return true;
+    const TAsciiHeader& header = reader->Header();
+    const THeaderChannel& first = header.Channels[0];
+    THeaderTemplate entry;
+    entry.Key = TemplateKeyOfBaseName(name);
+    entry.Units = first.Units;
+    entry.ChannelName = first.Name;
+    entry.PresetName = header.Preset;
+    entry.ChannelCount = header.NChan;
+    entry.Res = header.Res;
+    entry.SamplePeriodMs = ChannelPeriodMs(header, 1);
+    entry.Range = first.Range;
+    entry.Offset = first.Offset;
+    entry.BigEndian = header.BigEndian;
+    env.Templates->Add(std::move(entry));
+    return true;
+}
+
+} // namespace vk27

@@ -1,0 +1,162 @@
+// The one wave reader: TGetWave reads one channel of a file as a pipe over a sliding buffer;
+// header templates make headerless files readable; ReadWaveFile gives every channel of a file
+// (and of the files linked to it) to the multichannel set, and the set's open operations and
+// the open dispatch's header step are built on it.
+#pragma once
+
+#include "wave/WaveDef.h"
+#include "wavefile/ByteStream.h"
+#include "wavefile/WFileHdr.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vk27 {
+
+/// Status of ReadWaveFile and RunSynthesisScript.
+inline constexpr std::int32_t kWaveStatusFailed = static_cast<std::int32_t>(0x80000000u); ///< not opened
+inline constexpr std::int32_t kWaveStatusRead = 0x40000000;   ///< channels were read
+inline constexpr std::int32_t kWaveStatusScript = 0x20000000; ///< a synthesis script ran
+inline constexpr std::int32_t kWaveStatusNewSet = 0x10000000; ///< a new set was begun
+
+inline constexpr std::int32_t kMaxHeaderTemplates = 64;
+/// A link chain visits at most this many files (each gives the set at least one channel).
+inline constexpr std::int32_t kMaxLinkedFiles = kMaxChannels;
+
+/// The calibration that a stand-alone header gives to headerless files of one extension.
+struct THeaderTemplate {
+    std::string Key; ///< "." and the upper-cased base name of the header file
+    std::string Units;
+    std::string ChannelName;
+    std::string PresetName;
+    std::int32_t ChannelCount = 1;
+    std::int32_t Res = 15;
+    double SamplePeriodMs = 0.0;
+    double Range = 20.0;
+    double Offset = 0.0;
+    bool BigEndian = false;
+};
+
+/// At most 64 templates, only ever added; a lookup takes the newest match.
+class THeaderTemplates {
+public:
+    /// False, and nothing added, when the table is full.
+    bool Add(THeaderTemplate entry);
+    /// The newest template whose key is "." + the upper-cased extension of fileName; nil when none.
+    const THeaderTemplate* Find(std::string_view fileName) const;
+    std::int32_t Count() const { return static_cast<std::int32_t>(Entries.size()); }
+
+private:
+    std::vector<THeaderTemplate> Entries;
+};
+
+/// "." + the upper-cased extension of the last element of fileName; "" without an extension.
+[[nodiscard]] std::string TemplateKeyOfExtension(std::string_view fileName);
+
+/// Where the reader finds files and templates. The program uses one for the whole run.
+struct TWaveReadEnv {
+    EStreamOpener* Opener = nullptr;
+    THeaderTemplates* Templates = nullptr;
+};
+
+/// The program's files and its template table, which lives for the whole run.
+TWaveReadEnv& DefaultWaveReadEnv();
+
+/// What the file carries, as ReadHeader found it.
+enum class TWaveFormat { None, OwnWave, StandAloneHeader, TemplateRaw };
+
+/// Reads one channel of one file. Lives as long as the image that pulls from it; closes its
+/// file when its data ends.
+class TGetWave : public IWavePipe {
+public:
+    /// Words read from the file in one piece.
+    static constexpr std::int32_t kBufferWords = 32768;
+    /// Samples passed to a receiver in one call.
+    static constexpr std::int32_t kDeliverPiece = 1024;
+
+    /// Takes the stream of the file named fileName; templates may be nil.
+    TGetWave(std::unique_ptr<TByteStream> stream, std::string fileName, const THeaderTemplates* templates);
+
+    /// 1 when the file provides channel (1-based), 2 when it is a stand-alone header, 0
+    /// otherwise. Positions the reader at the channel's first sample.
+    std::int32_t ReadHeader(std::int32_t channel);
+
+    /// 3: count, file name, units, channel name, preset name, start, period, range, offset;
+    /// log2Range 15.
+    void GetDescriptor(IWaveDescriptorC** descriptor) override;
+    /// 4: up to count samples as 15-bit raw values, in pieces of kDeliverPiece; false once the
+    /// data has ended (the file is then closed).
+    bool Deliver(IWaveReceiver* receiver, std::int32_t channel, std::int32_t count) override;
+    void SetHold(bool) override {} // 5: a file keeps its samples anyway
+
+    TWaveFormat Format() const { return FileFormat; }
+    std::int32_t FileChannelCount() const { return NChan; }
+    const std::string& LinkExt() const { return Link; }
+    const TChannelLayout& Layout() const { return ChannelLayout; }
+    const TAsciiHeader& Header() const { return AsciiHeader; }
+    std::int32_t Resolution() const { return Res; }
+    bool IsActive() const { return Active; }
+
+protected:
+    ~TGetWave() = default;
+
+private:
+    std::int32_t ReadTemplate(const THeaderTemplate& entry, std::int32_t channel);
+    /// Up to n samples into out; fewer at the end of the file.
+    std::int32_t Gather(std::int16_t* out, std::int32_t n);
+    bool Refill();
+    void Finish();
+
+    std::unique_ptr<TByteStream> Stream;
+    std::string FileName;
+    const THeaderTemplates* Templates;
+    TWaveFormat FileFormat = TWaveFormat::None;
+    TAsciiHeader AsciiHeader;
+    TChannelLayout ChannelLayout;
+    std::string Link;
+    std::int32_t NChan = 0;
+    std::int32_t Res = 15;
+    std::int32_t Delivered = 0;
+    bool Active = false;
+
+    std::vector<std::uint8_t> Buffer; // sized at the first refill
+    std::int64_t BufferStartWord = 0; // of the buffer, counted from the channel's first sample
+    std::int64_t ValidWords = 0;
+    std::int64_t PosWord = 0; // in the buffer; may pass ValidWords until the next refill
+    std::array<std::int16_t, kDeliverPiece> Piece{};
+};
+
+/// Per channel of a file (and its linked files) that ReadHeader accepts: the reader,
+/// positioned, and the channel's number within its file. Returning false stops the walk.
+using TChannelVisitor = std::function<bool(TGetWave& reader, std::int32_t channel)>;
+
+/// Walks the channels of name and of the files its `link_ext=` entries name, in order. A
+/// link is followed only when it is a plain extension, never to a file already visited, and
+/// at most kMaxLinkedFiles files deep. Returns kWaveStatusFailed when name could not be opened,
+/// else 0; opened is the number of files opened.
+std::int32_t WalkWaveFile(const std::string& name, const TWaveReadEnv& env, const TChannelVisitor& visit);
+
+/// Reads every channel of name (and of its linked files) into the set: status
+/// kWaveStatusFailed when the file cannot be opened, 0 when it opened but gave no channel,
+/// else kWaveStatusRead (and kWaveStatusNewSet when a new set was begun). Stops when the set
+/// refuses a channel.
+std::int32_t ReadWaveFile(IMultiWaveObj* channels, const std::string& name, bool append,
+                          const TWaveReadEnv& env = DefaultWaveReadEnv());
+
+/// ReadWaveFile with append false (true); a status of exactly 0 tries the file as a synthesis
+/// script with the same append flag.
+std::int32_t OpenWaveByName(IMultiWaveObj* channels, const std::string& name,
+                            const TWaveReadEnv& env = DefaultWaveReadEnv());
+std::int32_t AddWaveByName(IMultiWaveObj* channels, const std::string& name,
+                           const TWaveReadEnv& env = DefaultWaveReadEnv());
+
+/// The OpenHeader step: whether name is a stand-alone header. When it is and fewer than 64
+/// templates exist, its channel 1 becomes the template for files whose extension is the
+/// header's base name.
+bool RegisterHeaderTemplate(const std::string& name, const TWaveReadEnv& env = DefaultWaveReadEnv());
+
+} // namespace vk27

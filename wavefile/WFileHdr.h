@@ -1,0 +1,148 @@
+// The system's own ASCII wave header: the block of NUL-terminated entries at the start of an
+// own wave file and the stand-alone `.hdr` text that describes a raw sample file. The parser
+// reads bytes, the layout of one channel is resolved from it against the file size, and the
+// writers build both forms.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vk27 {
+
+/// Header text beyond this many bytes of a file is never read.
+inline constexpr std::int32_t kHeaderReadBytes = 4096;
+/// Entries per channel are held for channels 1..kMaxHeaderChannels (the set holds 32 too).
+inline constexpr std::int32_t kMaxHeaderChannels = 32;
+/// Header block of a file without `HDR=`.
+inline constexpr std::int64_t kDefaultHeaderBytes = 1024;
+/// Longest line the parser keeps; the rest of a longer line is dropped.
+inline constexpr std::int32_t kHeaderLineChars = 255;
+/// A compressed header with more prediction coefficients is rejected.
+inline constexpr std::int32_t kMaxCompressCoefficients = 64;
+
+inline constexpr std::string_view kWaveSignature = "QMRA92";
+inline constexpr std::string_view kHeaderTextSignature = "QMRA92Hdr";
+inline constexpr std::string_view kHeaderTextEnd = "end_QMRA92Hdr";
+
+enum class THeaderForm {
+    None,      ///< neither signature
+    Wave,      ///< form 1: entry block followed by samples
+    StandAlone ///< form 2: `.hdr` text without samples
+};
+
+/// The per-channel entries of a header.
+struct THeaderChannel {
+    std::int32_t OChan = 0; ///< 1-based word offset within a scan
+    std::int32_t DChan = 0; ///< words between successive samples
+    double Range = 20.0;
+    double Offset = 0.0;
+    std::string Units = "Volts";
+    std::string Name;
+};
+
+/// Everything a header says, as parsed; no value has been checked against a file yet.
+struct TAsciiHeader {
+    THeaderForm Form = THeaderForm::None;
+    std::int64_t HeaderBytes = kDefaultHeaderBytes; ///< `HDR=`
+    std::int32_t NChan = 1;
+    std::int32_t NSamp = 0;      ///< 0: from the file size
+    std::int32_t NScan = 0;      ///< 0: NChan
+    std::int32_t Res = 15;       ///< taken as 15 when absent or <= 0, clamped to 16 above
+    double SamplePeriodMs = 0.0; ///< per scan; 0: no period known
+    double StartMs = 0.0;
+    double StopMs = 0.0;
+    bool BigEndian = false;
+    std::string LinkExt;
+    std::string Preset;
+    std::int32_t NFrameCompress = 0; ///< 0: uncompressed
+    std::int32_t NBlock = 0;
+    std::int32_t NCoef = 0;
+    double Alpha = 0.0;
+    std::int32_t Log2AreaScale = 0;
+    /// Channels 1..kMaxHeaderChannels at index 0..31.
+    std::array<THeaderChannel, kMaxHeaderChannels> Channels;
+};
+
+/// Which form the first bytes of a file carry.
+[[nodiscard]] THeaderForm DetectHeaderForm(std::span<const std::uint8_t> bytes);
+
+/// Parses the header in the first bytes of a file (only the first kHeaderReadBytes count).
+/// Also takes the NIST SPHERE keys of the same key loop. False, and header.Form None, when
+/// neither signature starts the bytes.
+[[nodiscard]] bool ParseAsciiHeader(std::span<const std::uint8_t> bytes, TAsciiHeader& header);
+
+/// Where and how one channel's samples lie in a file, ready for reading.
+struct TChannelLayout {
+    std::int64_t DataStart = 0;   ///< byte position of the channel's first sample
+    std::int64_t StrideWords = 1; ///< DCHAN
+    std::int32_t Count = 0;       ///< samples of the channel, clamped to what the file holds
+    std::int32_t RightShift = 0;  ///< RES - 15 when RES is 16
+    std::int32_t LeftShift = 0;   ///< 15 - RES when RES is below 15
+    bool BigEndian = false;
+    double SamplePeriodMs = 0.0; ///< 0: no period
+    double StartMs = 0.0;
+    double StopMs = 0.0;
+    double Range = 20.0;
+    double Offset = 0.0;
+    std::string Units;
+    std::string Name;
+    std::string Preset;
+};
+
+/// Resolves channel (1-based) of a form 1 header against the size of its file. False when the
+/// file does not provide the channel: beyond NCHAN or the entry table, a layout integer out of
+/// range (NCHAN, NSCAN, OCHAN, DCHAN, HDR), or a compressed file (read by the codec only).
+[[nodiscard]] bool ResolveChannel(const TAsciiHeader& header, std::int32_t channel, std::int64_t fileBytes,
+                                  TChannelLayout& layout);
+
+/// The sample period of channel (1-based): the scan period divided by NSCAN div DCHAN; 0 when
+/// there is no period or the layout of the channel is out of range.
+[[nodiscard]] double ChannelPeriodMs(const TAsciiHeader& header, std::int32_t channel);
+
+/// One channel as the writers describe it.
+struct THeaderWriteChannel {
+    std::string Name;
+    std::string Units = "Volts";
+    double Range = 20.0;
+    double Offset = 0.0;
+};
+
+/// A group of channels that share sample count, period and resolution.
+struct THeaderWriteGroup {
+    std::int32_t SampleCount = 0;
+    std::int32_t Log2Range = 15;
+    double SamplePeriodMs = 0.0;
+    double StartMs = 0.0;
+    std::string Preset; ///< of the first channel
+    std::vector<THeaderWriteChannel> Channels;
+};
+
+/// Form 1 block sizes the writer may choose, smallest first.
+inline constexpr std::int64_t kMaxWrittenHeaderBytes = 4096;
+
+/// Builds the form 1 block for the channels of group from firstChannel (0-based) on. Entries
+/// are never cut: when they need more than 1024 bytes the block grows to 2048, 3072 or 4096
+/// bytes (with `HDR=`), and when even 4096 bytes cannot hold every channel the group ends
+/// early and names linkExt as the file of the rest. linkExt is also named when moreFollow.
+/// fixedBytes > 0 asks for exactly that block size (rewriting a header in place). Returns
+/// the number of channels placed (block filled), 0 when none fit or the group is empty.
+[[nodiscard]] std::int32_t BuildWaveHeader(const THeaderWriteGroup& group, std::int32_t firstChannel,
+                                           std::string_view linkExt, bool moreFollow,
+                                           std::vector<std::uint8_t>& block, std::int64_t fixedBytes = 0);
+
+/// The lines of the form 2 text for group, signature first, without line ends.
+[[nodiscard]] std::vector<std::string> BuildHeaderText(const THeaderWriteGroup& group);
+
+/// Whether text may serve as a file extension taken from a file: a leading `.`, then no `/`,
+/// no `\`, no NUL and no `..`, and at least one further character.
+[[nodiscard]] bool IsSafeExtension(std::string_view text);
+
+/// name with its extension (from the last `.` of the last path element) replaced by ext,
+/// which carries its own leading dot.
+[[nodiscard]] std::string ReplaceExtension(std::string_view name, std::string_view ext);
+
+} // namespace vk27
