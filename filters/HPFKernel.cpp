@@ -73,28 +73,40 @@ void THPFKernel::Process(const float* in, std::int32_t last, TOut* out, std::int
     const double a0 = A[0], a1 = A[1], a2 = A[2], b0 = Bs[0], b1 = Bs[1], b2 = Bs[2];
     const double k0 = Cos[0], k1 = Cos[1], k2 = Cos[2], n0 = Sin[0], n1 = Sin[1], n2 = Sin[2];
     const double invN = InvN;
-    const float* __restrict__ src = in;
-    TOut* __restrict__ dst = out;
-    for (std::int32_t i = 0; i <= outLast; ++i) {
-        // The sample b ahead of the output enters, the one b + 1 behind it leaves: in one step.
-        const double d = static_cast<double>(src[i + ahead]) - static_cast<double>(src[i]);
-        mean -= d * invN;
-        c0 -= a0 * d;
-        s0 -= b0 * d;
-        c1 -= a1 * d;
-        s1 -= b1 * d;
-        c2 -= a2 * d;
-        s2 -= b2 * d;
-        dst[i] = static_cast<TOut>(static_cast<double>(src[i + b + 1]) + mean + c0 + c1 + c2);
-        const double r0 = c0 * k0 - s0 * n0;
-        s0 = c0 * n0 + s0 * k0;
-        c0 = r0;
-        const double r1 = c1 * k1 - s1 * n1;
-        s1 = c1 * n1 + s1 * k1;
-        c1 = r1;
-        const double r2 = c2 * k2 - s2 * n2;
-        s2 = c2 * n2 + s2 * k2;
-        c2 = r2;
+    // Two passes per stretch: the differences first, in a plain vector loop, then the serial
+    // recurrence, which is bound by its chain of dependent multiplies and so gains from having
+    // one stream fewer to load.
+    constexpr std::int32_t kStretch = 256;
+    double diff[kStretch];
+    for (std::int32_t base = 0; base <= outLast; base += kStretch) {
+        const std::int32_t n = std::min(kStretch, outLast - base + 1);
+        const float* __restrict__ entering = in + base + ahead;
+        const float* __restrict__ leaving = in + base;
+        for (std::int32_t i = 0; i < n; ++i)
+            diff[i] = static_cast<double>(entering[i]) - static_cast<double>(leaving[i]);
+        const float* __restrict__ centre = in + base + b + 1;
+        TOut* __restrict__ dst = out + base;
+        for (std::int32_t i = 0; i < n; ++i) {
+            // The sample b ahead of the output enters, the one b + 1 behind it leaves: one step.
+            const double d = diff[i];
+            mean -= d * invN;
+            c0 -= a0 * d;
+            s0 -= b0 * d;
+            c1 -= a1 * d;
+            s1 -= b1 * d;
+            c2 -= a2 * d;
+            s2 -= b2 * d;
+            dst[i] = static_cast<TOut>(static_cast<double>(centre[i]) + mean + c0 + c1 + c2);
+            const double r0 = c0 * k0 - s0 * n0;
+            s0 = c0 * n0 + s0 * k0;
+            c0 = r0;
+            const double r1 = c1 * k1 - s1 * n1;
+            s1 = c1 * n1 + s1 * k1;
+            c1 = r1;
+            const double r2 = c2 * k2 - s2 * n2;
+            s2 = c2 * n2 + s2 * k2;
+            c2 = r2;
+        }
     }
     Mean = mean;
     C[0] = c0;

@@ -1,10 +1,28 @@
 #include "filters/SISOFilt.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace vk27 {
+
+namespace {
+
+/// buffer[j] = buffer[from + j] for j = 0..count - 1, from > 0. In stretches of at most from
+/// samples, whose source and destination are disjoint, each copied backwards: a forward copy
+/// (memmove) runs some twenty times slower when from is just under a multiple of 1024 samples,
+/// since every load then seems to hit the store made 4 KiB before it, as with b = 2048.
+void MoveToFront(float* buffer, std::int32_t from, std::int32_t count)
+{
+    for (std::int32_t done = 0; done < count; done += from) {
+        const std::int32_t n = std::min(from, count - done);
+        float* __restrict__ to = buffer + done;
+        const float* __restrict__ source = buffer + from + done;
+        for (std::int32_t i = n - 1; i >= 0; --i)
+            to[i] = source[i];
+    }
+}
+
+} // namespace
 
 SISOFilter::~SISOFilter()
 {
@@ -140,7 +158,7 @@ void SISONonCausal::Read(float* buffer, std::int32_t count, std::int32_t* got)
     if (outputs < 1)
         return;
     Process(Buffer, Fill - 1, buffer, outputs - 1);
-    std::memmove(Buffer, Buffer + outputs, sizeof(float) * static_cast<std::size_t>(keep));
+    MoveToFront(Buffer, outputs, keep);
     Fill = keep;
     *got = outputs;
 }
