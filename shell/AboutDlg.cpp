@@ -13,8 +13,8 @@ constexpr std::int32_t kHeight = 130;
 bool TAboutDlg::CreateControls()
 {
     const TRect client = GetClientRect();
-    CreateLabel(kAboutText, 16, 14, client.Width() - 32, 20, Handle);
-    CreateLabel(kRevisionText, 16, 38, client.Width() - 32, 20, Handle);
+    TextLabel = CreateLabel(kAboutText, 16, 14, client.Width() - 32, 20, Handle);
+    RevisionLabel = CreateLabel(kRevisionText, 16, 38, client.Width() - 32, 20, Handle);
     OkButton = CreateButton("OK", (client.Width() - 72) / 2, client.Height() - 37, 72, 25, Handle, IDOK);
     return !OkButton.IsNone();
 }

@@ -17,8 +17,15 @@ public:
     /// Creates the dialog over the active window and runs it until OK or the close box.
     static void Run();
 
+    TWndHandle GetTextLabel() const { return TextLabel; }
+    TWndHandle GetRevisionLabel() const { return RevisionLabel; }
+
 protected:
     ~TAboutDlg() = default;
+
+private:
+    TWndHandle TextLabel;
+    TWndHandle RevisionLabel;
 };
 
 } // namespace vk27

@@ -118,6 +118,10 @@ TMenuHandle TMWndVK27::BuildMenuBar()
     AppendSubMenu(bar, edit, "&Edit");
 
     ViewMenu = NewSubMenu();
+    ViewOpenMenu = NewSubMenu();
+    AppendSubMenu(ViewMenu, ViewOpenMenu, "&Open");
+    AppendSeparator(ViewMenu);
+    AppendItem(ViewMenu, cmd::kWavePlots, "&Wave plot");
     AppendSubMenu(bar, ViewMenu, "&View");
 
     AppendItem(bar, cmd::kRecord, "&Record");
@@ -165,10 +169,11 @@ bool TMWndVK27::OnCreate()
 
 void TMWndVK27::RebuildViewMenu()
 {
-    if (ViewMenu.IsNone())
+    if (ViewOpenMenu.IsNone())
         return;
-    ClearMenu(ViewMenu);
-    ViewOpenMenu = NewSubMenu();
+    // Only the "&Open" submenu is refilled: the View menu's other items follow windows that do
+    // not exist yet, and clearing a menu that holds a submenu is not safe on the adapter.
+    ClearMenu(ViewOpenMenu);
     AppendItem(ViewOpenMenu, cmd::kPitchTrace, "&Pitch trace");
     AppendItem(ViewOpenMenu, cmd::kRmsTrace, "&RMS trace");
     AppendItem(ViewOpenMenu, cmd::kUglotTrace, "&Uglot trace");
@@ -182,10 +187,8 @@ void TMWndVK27::RebuildViewMenu()
     const std::int32_t presetCount = State.ViewPresets ? State.ViewPresets->Count() : 0;
     for (std::int32_t i = 1; i <= presetCount && i <= kMaxViewPresetItems; ++i)
         AppendItem(ViewOpenMenu, cmd::kViewPreset1 + i - 1, State.ViewPresets->GetName(i));
-    AppendSubMenu(ViewMenu, ViewOpenMenu, "&Open");
-    AppendSeparator(ViewMenu);
     // The empty plot has one channel until the channel set lays out the recording preset's.
-    AppendItem(ViewMenu, cmd::kWavePlots, "&Wave plot");
+    SetItemText(ViewMenu, cmd::kWavePlots, "&Wave plot");
 
     // The framework grays items, not submenus: with no wave shown nothing in "&Open" can be
     // chosen, which is what a grayed submenu means.
@@ -274,9 +277,10 @@ void TMWndVK27::CommandAbout()
 
 void TMWndVK27::ToggleAutoFilt()
 {
-    const bool checked = !IsMenuItemChecked(cmd::kAutoFilt);
-    CheckMenuItem(cmd::kAutoFilt, checked);
-    SetControlText(StatusLabel, checked ? "Filtered" : "Auto filt");
+    // The window keeps the state: a menu item of the platform may toggle its own check mark.
+    AutoFilt = !AutoFilt;
+    CheckMenuItem(cmd::kAutoFilt, AutoFilt);
+    SetControlText(StatusLabel, AutoFilt ? "Filtered" : "Auto filt");
 }
 
 void TMWndVK27::TogglePlayMode(std::int32_t mode)

@@ -97,6 +97,7 @@ public:
 
     TShellState& GetState() { return State; }
     std::int32_t GetPlayMode() const { return PlayMode; }
+    bool IsAutoFilt() const { return AutoFilt; }
     TWndHandle GetPlayButton() const { return PlayButton; }
     TWndHandle GetPrevButton() const { return PrevButton; }
     TWndHandle GetNextButton() const { return NextButton; }
@@ -140,6 +141,7 @@ private:
     std::int32_t PlayDelayMs = 0;
     std::int32_t NextDelayMs = 0;
     std::int32_t PlayMode = 0; ///< 0 all channels, 1 mono only, 2 binaural
+    bool AutoFilt = false;     ///< "A&uto filt" is checked: Prev and Next keep the filters
 };
 
 /// Creates the main window in the current directory and opens the files in order (appending once

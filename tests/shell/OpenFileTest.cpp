@@ -99,5 +99,13 @@ TEST_P(OpenDispatchTest, TriesTheStepsInOrder)
 INSTANTIATE_TEST_SUITE_P(Kinds, OpenDispatchTest, testing::ValuesIn(kDispatchCases),
                          [](const auto& row) { return std::string(row.param.Name); });
 
+TEST(MainWindowCaption, FollowsListAndWave)
+{
+    EXPECT_EQ(MainWindowCaption("", ""), "VK27 -- Time-frequency analysis");
+    EXPECT_EQ(MainWindowCaption("lab", ""), "VK27 -- lab");
+    EXPECT_EQ(MainWindowCaption("lab", "/data/s1/take.v1.wav"), "take.v1: lab");
+    EXPECT_EQ(MainWindowCaption("", "/data/s1/take.wav"), "take: VK27");
+}
+
 } // namespace
 } // namespace vk27
