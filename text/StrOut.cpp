@@ -135,10 +135,15 @@ TRef<IStrOut> CreateStrOut(const std::string& fileName, std::string_view signatu
         return {};
     if (exists && !S_ISREG(info.st_mode)) {
         // A device or pipe cannot be replaced (renaming over /dev/null would remove it): write
-        // into it directly.
-        const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        // into it directly. Opening does not wait for a pipe's reader; writing then may.
+        const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0)
             return {};
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+            close(fd);
+            return {};
+        }
         writer.Reset(New<TStrOut>(fd, std::string(), target));
     } else {
         std::string tempName;

@@ -1,7 +1,9 @@
 #include "tests/text/TextFiles.h"
 #include "text/StrDef.h"
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
@@ -139,6 +141,31 @@ TEST(StrOut, ALinkedFileIsReplacedAndTheLinkKept)
     ASSERT_EQ(lstat((folder / "link.txt").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(ReadBytes(folder / "real.txt"), "VK27PresetList\r\nnew\r\n");
+}
+
+TEST(StrOut, APipeIsWrittenIntoNotReplaced)
+{
+    TScratchFolder folder;
+    const std::string name = folder / "pipe";
+    ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+    // No reader: the writer does not wait for one.
+    EXPECT_FALSE(CreateStrOut(name, "VK27WaveList"));
+
+    const int reader = open(name.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    TRef<IStrOut> out = CreateStrOut(name, "VK27WaveList");
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->WriteLine("a.wav"));
+    EXPECT_TRUE(out->Close());
+    char bytes[64] = {};
+    const ssize_t n = read(reader, bytes, sizeof bytes);
+    close(reader);
+    EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
+              "VK27WaveList\r\na.wav\r\n");
+    struct stat info {};
+    ASSERT_EQ(lstat(name.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"pipe"});
 }
 
 } // namespace
