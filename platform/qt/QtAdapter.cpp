@@ -336,14 +336,29 @@ class TFrameWidget final : public QWidget {
 public:
     TFrameWidget(TQtWindowAdapter& adapter, Qt::WindowFlags flags) : QWidget(nullptr, flags), Adapter(adapter)
     {
-        Layout = new QVBoxLayout(this);
-        Layout->setContentsMargins(0, 0, 0, 0);
-        Layout->setSpacing(0);
+    }
+
+    /// The menu bar across the top, the client below it. Done by hand rather than by a layout,
+    /// because a layout waits for the window to be shown, and the desktop's windows know their
+    /// client size at once.
+    void Arrange()
+    {
+        int barHeight = 0;
+        if (MenuBar != nullptr) {
+            barHeight = MenuBar->heightForWidth(width());
+            if (barHeight < 0)
+                barHeight = MenuBar->sizeHint().height();
+            MenuBar->setGeometry(0, 0, width(), barHeight);
+        }
+        if (Host != nullptr) {
+            Host->setGeometry(0, barHeight, width(), std::max(height() - barHeight, 0));
+            Adapter.NoteResize(Host);
+        }
     }
 
     TQtWindowAdapter& Adapter;
     THostWidget* Host = nullptr;
-    QVBoxLayout* Layout = nullptr;
+    QMenuBar* MenuBar = nullptr;
 
 protected:
     // The close box is a message to the window object; Qt never closes the frame by itself.
@@ -357,11 +372,15 @@ protected:
         Adapter.Dispatch(Host, message);
     }
 
+    void resizeEvent(QResizeEvent*) override { Arrange(); }
+
     void changeEvent(QEvent* event) override
     {
         QWidget::changeEvent(event);
         if (event->type() != QEvent::ActivationChange || Host == nullptr || !Host->Live)
             return;
+        if (isActiveWindow())
+            Adapter.NoteActivated();
         TMessage message;
         message.Id = WM_ACTIVATE;
         message.WParam = isActiveWindow() ? WA_ACTIVE : WA_INACTIVE;
@@ -592,7 +611,6 @@ TWndHandle TQtWindowAdapter::CreateWindow(const TWndCreateParams& params)
         host = new THostWidget(*this, frame, params.OwnDC);
         host->Frame = frame;
         frame->Host = host;
-        frame->Layout->addWidget(host);
         frame->setWindowTitle(FromSystemText(params.Caption));
         // A zero size is the hidden message window's; the toolkit needs at least a pixel.
         frame->resize(std::max(width, 1), std::max(height, 1));
@@ -601,7 +619,7 @@ TWndHandle TQtWindowAdapter::CreateWindow(const TWndCreateParams& params)
         handle = Register(host, host, params.Parent, 0);
         if (params.Menu)
             SetMenu(handle, params.Menu);
-        frame->Layout->activate();
+        frame->Arrange();
         if (QWidget* owner = TopLevelWidget(params.Parent)) {
             frame->winId();
             owner->winId();
@@ -669,8 +687,11 @@ void TQtWindowAdapter::DestroyWindow(TWndHandle window)
     QWidget* top = host->Frame != nullptr ? static_cast<QWidget*>(host->Frame) : host;
     // Parent first, then children in tree order.
     std::vector<THostWidget*> hosts{host};
-    for (THostWidget* childHost : host->findChildren<THostWidget*>())
-        hosts.push_back(childHost);
+    // The host class has no meta-object of its own, so the search is by QWidget.
+    for (QWidget* child : host->findChildren<QWidget*>()) {
+        if (auto* childHost = dynamic_cast<THostWidget*>(child))
+            hosts.push_back(childHost);
+    }
     std::vector<std::pair<THostWidget*, TWndHandle>> destroyed;
     for (THostWidget* each : hosts) {
         if (each->Live)
@@ -811,10 +832,19 @@ void TQtWindowAdapter::SetActiveWindow(TWndHandle window)
         return;
     widget->raise();
     widget->activateWindow();
+    RequestedActive = window;
 }
 
 TWndHandle TQtWindowAdapter::GetActiveWindow()
 {
+    // The toolkit reports an activation through its queue; until it has, the window asked for
+    // is the active one, as it is at once on the desktop.
+    if (!RequestedActive.IsNone()) {
+        QWidget* requested = TopLevelWidget(RequestedActive);
+        if (requested != nullptr && requested->isVisible())
+            return RequestedActive;
+        RequestedActive = {};
+    }
     auto* frame = dynamic_cast<TFrameWidget*>(QApplication::activeWindow());
     if (frame == nullptr || frame->Host == nullptr || !frame->Host->Live)
         return {};
@@ -876,7 +906,7 @@ void TQtWindowAdapter::MoveWindow(TWndHandle window, std::int32_t x, std::int32_
     THostWidget* host = slot->Host;
     if (host != nullptr && host->Frame != nullptr) {
         host->Frame->setGeometry(x, y, std::max(width, 1), std::max(height, 1));
-        host->Frame->Layout->activate();
+        host->Frame->Arrange();
     } else {
         slot->Widget->setGeometry(x, y, width, height);
     }
@@ -890,7 +920,7 @@ void TQtWindowAdapter::MoveWindow(TWndHandle window, std::int32_t x, std::int32_
 
 void TQtWindowAdapter::NoteResize(THostWidget* host)
 {
-    if (!host->Live || host->size() == host->LastSize)
+    if (!host->Live || host->Handle.IsNone() || host->size() == host->LastSize)
         return;
     const QSize old = host->LastSize;
     host->LastSize = host->size();
@@ -1199,6 +1229,12 @@ bool TQtWindowAdapter::StartTimer(TWndHandle window, std::uint64_t timerId, std:
     host->QtTimers[qtId] = timerId;
     host->TimerIds[timerId] = qtId;
     return true;
+}
+
+std::size_t TQtWindowAdapter::TimerCount(TWndHandle window)
+{
+    THostWidget* host = HostOf(window);
+    return host != nullptr ? host->TimerIds.size() : 0;
 }
 
 void TQtWindowAdapter::StopTimer(TWndHandle window, std::uint64_t timerId)
@@ -1580,18 +1616,22 @@ bool TQtWindowAdapter::SetMenu(TWndHandle window, TMenuHandle bar)
         return false;
     if (TMenuSlot* old = ResolveMenu(host->Menu)) {
         old->Window = {};
-        host->Frame->Layout->setMenuBar(nullptr);
+        host->Frame->MenuBar = nullptr;
         old->Widget->hide();
         old->Widget->setParent(nullptr);
     }
     host->Menu = {};
-    if (slot == nullptr)
+    if (slot == nullptr) {
+        host->Frame->Arrange();
         return true;
-    host->Frame->Layout->setMenuBar(slot->Widget.data());
-    slot->Widget->show();
+    }
+    auto* menuBar = static_cast<QMenuBar*>(slot->Widget.data());
+    menuBar->setParent(host->Frame);
+    host->Frame->MenuBar = menuBar;
+    menuBar->show();
     slot->Window = window;
     host->Menu = bar;
-    host->Frame->Layout->activate();
+    host->Frame->Arrange();
     return true;
 }
 

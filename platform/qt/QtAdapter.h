@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+class QAction;
 class QEventLoop;
 class QWidget;
 
@@ -40,6 +41,9 @@ public:
     QWidget* TopLevelWidget(TWndHandle window);
     /// The client widget of a window, or the control.
     QWidget* Widget(TWndHandle window);
+
+    /// Timers running on the window (tests).
+    std::size_t TimerCount(TWndHandle window);
 
     // IWindowAdapter
     void SetWindowProc(TWndProc proc) override { WndProc = proc; }
@@ -127,6 +131,7 @@ public:
     void DeliverQuit(std::int32_t code);
     bool FilterKey(QWidget* receiver, int key, int modifiers);
     void NoteInput() { InputSeen = true; }
+    void NoteActivated() { RequestedActive = {}; }
     void ControlNotify(QWidget* control, std::uint32_t code);
     /// The client widget's size changed: surface, newly uncovered area, WM_SIZE.
     void NoteResize(THostWidget* host);
@@ -157,6 +162,7 @@ private:
     std::optional<std::int32_t> PendingQuit;
     std::atomic<std::int64_t> PostsPending{0};
     bool InputSeen = false;
+    TWndHandle RequestedActive;
     std::unique_ptr<TPostQueue> Queue;
     std::unique_ptr<TKeyFilter> KeyFilter;
 };

@@ -146,6 +146,7 @@ public:
         if (Ref)
             Ref->Free();
     }
+    TFreeOnExit(TFreeOnExit&& other) noexcept = default;
     TFreeOnExit(const TFreeOnExit&) = delete;
     TFreeOnExit& operator=(const TFreeOnExit&) = delete;
 
