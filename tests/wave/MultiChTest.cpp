@@ -1,0 +1,376 @@
+#include "wave/MultiCh.h"
+
+#include "WaveTestUtil.h"
+#include "wave/AddedFileMap.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+
+namespace vk27 {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class TFakeEvents : public EMultiChEvents {
+public:
+    explicit TFakeEvents(Log& log) : Out(log) {}
+    void ChannelsAdded() override { Out.push_back("ev:added"); }
+    void ShowPlots(std::int32_t shown) override { Out.push_back("ev:show" + std::to_string(shown)); }
+    void SetRebuilt() override { Out.push_back("ev:rebuilt"); }
+    void WaveOpened() override { Out.push_back("ev:opened"); }
+    void OpenFailed(const char* name) override { Out.push_back(std::string("ev:failed ") + name); }
+    void FilterApplied(std::int32_t state) override { Out.push_back("ev:filter" + std::to_string(state)); }
+    void FiltersRemoved() override { Out.push_back("ev:filters-removed"); }
+    bool MayDiscard() override
+    {
+        Out.push_back("ev:may-discard");
+        return Agree;
+    }
+    void PendingStep() override {}
+    void PlaybackFinished() override { Out.push_back("ev:played"); }
+
+    Log& Out;
+    bool Agree = true;
+};
+
+// Files it knows give their number of channels of 5000 samples; others do not open.
+class TFakeReader : public IWaveFileReader {
+public:
+    explicit TFakeReader(Log& log) : Out(log) {}
+
+    std::int32_t Read(IMultiWaveObj* channels, const std::string& name, bool append)
+    {
+        Out.push_back((append ? "rd:add " : "rd:open ") + name);
+        const auto file = Files.find(name);
+        if (file == Files.end())
+            return -1;
+        IWaveObj* first = append ? channels->GetChannel(1) : channels->BeginNew();
+        if (first == nullptr)
+            return -1;
+        for (std::int32_t c = 1; c <= file->second; ++c) {
+            IWaveObj* target = c == 1 && !append ? first : channels->AddChannel(channels->GetChannel(1));
+            if (target == nullptr)
+                break;
+            TRef<TWavePipe> pipe = New<TWavePipe>(0.0f);
+            pipe->SetDescriptor(test::Describe(5000, 20.0).Get());
+            target->SetSource(pipe.Get(), c, true);
+        }
+        return (1 << 30) | (append ? 0 : 1 << 28);
+    }
+    std::int32_t OpenWaveByName(IMultiWaveObj* channels, const char* name) override
+    {
+        return Read(channels, name, false);
+    }
+    std::int32_t AddWaveByName(IMultiWaveObj* channels, const char* name) override
+    {
+        return Read(channels, name, true);
+    }
+    bool OpenHeader(const char*) override { return true; }
+    bool SaveWave(IMultiCh*, const char*, std::int32_t) override { return false; }
+    bool ExportHeader(IMultiCh*, const char*) override { return false; }
+
+    Log& Out;
+    std::map<std::string, std::int32_t> Files;
+};
+
+// A directory of names in order; no list file.
+class TFakeList : public IWaveFileList {
+public:
+    TFakeList(Log& log, TFakeReader& reader) : Out(log), Reader(reader) {}
+
+    bool LoadList(IMultiWaveObj*, const char*) override { return false; }
+    void SetCurrent(const char* name) override
+    {
+        Out.push_back(std::string("ls:current ") + name);
+        Current = name;
+    }
+    void GetPrevName(char* buffer, std::int32_t length) override
+    {
+        CopyTextOut(Neighbour(-1), buffer, length);
+    }
+    void GetCurrentName(char* buffer, std::int32_t length) override { CopyTextOut(Current, buffer, length); }
+    void GetNextName(char* buffer, std::int32_t length) override
+    {
+        CopyTextOut(Neighbour(+1), buffer, length);
+    }
+    void GetListName(char* buffer, std::int32_t length) override { CopyTextOut("", buffer, length); }
+    bool StepPrev(IMultiWaveObj* channels) override { return StepTo(Neighbour(-1), channels); }
+    bool StepNext(IMultiWaveObj* channels) override { return StepTo(Neighbour(+1), channels); }
+    void SkipPrev() override { Out.push_back("ls:skip-prev"); }
+    void SkipNext() override { Out.push_back("ls:skip-next"); }
+    bool AddIndex(const char*, IMultiWaveObj*) override { return true; }
+    void GetAnalysisName(const char*, char* buffer, std::int32_t length) override
+    {
+        CopyTextOut("", buffer, length);
+    }
+    void GetTitle(char* buffer, std::int32_t length) override { CopyTextOut(Current, buffer, length); }
+    void Clear() override { Out.push_back("ls:clear"); }
+
+    std::string Neighbour(int direction) const
+    {
+        const auto at = std::find(Folder.begin(), Folder.end(), Current);
+        if (at == Folder.end())
+            return {};
+        const auto index = (at - Folder.begin()) + direction;
+        return index >= 0 && index < static_cast<long>(Folder.size())
+                   ? Folder[static_cast<std::size_t>(index)]
+                   : std::string();
+    }
+    bool StepTo(const std::string& name, IMultiWaveObj* channels)
+    {
+        if (name.empty() || Reader.OpenWaveByName(channels, name.c_str()) <= 0)
+            return false;
+        Current = name;
+        return true;
+    }
+
+    Log& Out;
+    TFakeReader& Reader;
+    std::vector<std::string> Folder;
+    std::string Current;
+};
+
+class TFakeFiltPlot : public IFiltPlot {
+public:
+    explicit TFakeFiltPlot(Log& log) : Out(log) {}
+    bool Apply(IMultiWaveObj*, IWaveFilterC*, bool newChannel, IWaveObj*) override
+    {
+        Out.push_back(newChannel ? "fp:apply-new" : "fp:apply");
+        ++Filters;
+        return true;
+    }
+    void Remap(IMultiCh*, const char* newMain, const char* oldMain) override
+    {
+        Out.push_back(std::string("fp:remap ") + oldMain + ">" + newMain);
+    }
+    void RecordAdded(const char* mainName, const char* added, bool appended) override
+    {
+        Out.push_back(std::string("fp:added ") + mainName + "+" + added + (appended ? " appended" : ""));
+    }
+    void ClearFilters() override
+    {
+        Out.push_back("fp:clear-filters");
+        Filters = 0;
+    }
+    void ClearAdded() override { Out.push_back("fp:clear-added"); }
+    std::int32_t FilterCount() override { return Filters; }
+
+    Log& Out;
+    std::int32_t Filters = 0;
+};
+
+class MultiChTest : public testing::Test {
+protected:
+    MultiChTest()
+    {
+        Reader->Files = {{"/w/a.wav", 3}, {"/w/b.wav", 1}, {"/w/d.wav", 2}, {"/w/b.lbl", 1}};
+        List->Folder = {"/w/a.wav", "/w/b.wav", "/w/c.wav", "/w/d.wav"};
+        TMultiChPorts ports;
+        ports.Events = &Events;
+        ports.Reader = Reader.Get();
+        ports.WaveList = List.Get();
+        ports.FiltPlot = Plot.Get();
+        Set = New<TMultiCh>(ports);
+    }
+    Log Take() { return std::exchange(Out, {}); }
+
+    Log Out;
+    TFakeEvents Events{Out};
+    TRef<TFakeReader> Reader = New<TFakeReader>(Out);
+    TRef<TFakeList> List = New<TFakeList>(Out, *Reader);
+    TRef<TFakeFiltPlot> Plot = New<TFakeFiltPlot>(Out);
+    TRef<TMultiCh> Set;
+};
+
+TEST_F(MultiChTest, StartsWithOneEmptyChannel)
+{
+    EXPECT_EQ(Set->GetChannelCount(), 1);
+    EXPECT_EQ(Set->GetChannel(1)->GetImage(), TWaveImg::Empty());
+    EXPECT_EQ(Set->GetChannel(0), Set->GetChannel(1));
+    EXPECT_EQ(Set->GetChannel(2), nullptr);
+}
+
+TEST_F(MultiChTest, OpenRebuildsAndDropsTheComposition)
+{
+    EXPECT_TRUE(Set->OpenWave("/w/a.wav"));
+    EXPECT_EQ(Take(), (Log{"rd:open /w/a.wav", "ev:may-discard", "ls:current /w/a.wav", "fp:clear-filters",
+                           "fp:clear-added", "ev:opened"}));
+    EXPECT_EQ(Set->GetChannelCount(), 3);
+    EXPECT_FALSE(Set->IsBuilding());
+    // All channels share channel 1's time axis.
+    EXPECT_TRUE(Set->GetChannel(3)->IsLinked());
+    Set->GetChannel(3)->SetView(10, 20, 12, 18);
+    EXPECT_EQ(Set->GetChannel(1)->GetViewFirst(), 10);
+    EXPECT_EQ(Set->GetChannel(2)->GetCursor2(), 18);
+}
+
+TEST_F(MultiChTest, OpenFollowingTheCompositionKeepsTheSelection)
+{
+    Set->OpenWave("/w/a.wav");
+    Set->SelectChannel(3);
+    Take();
+    EXPECT_TRUE(Set->Open("/w/d.wav", true, false));
+    EXPECT_EQ(Take(), (Log{"rd:open /w/d.wav", "ev:may-discard", "ls:current /w/d.wav", "fp:clear-filters",
+                           "ev:filters-removed", "fp:remap /w/a.wav>/w/d.wav", "ev:opened"}));
+    EXPECT_EQ(Set->GetSelected(), 1); // channel 3 no longer exists
+
+    Set->SelectChannel(2);
+    Take();
+    EXPECT_TRUE(Set->Open("/w/a.wav", true, true));
+    EXPECT_EQ(Take(), (Log{"rd:open /w/a.wav", "ev:may-discard", "ls:current /w/a.wav",
+                           "fp:remap /w/d.wav>/w/a.wav", "ev:opened"}));
+    EXPECT_EQ(Set->GetSelected(), 2);
+}
+
+TEST_F(MultiChTest, UnreadableOrRefusedOpenChangesNothing)
+{
+    Set->OpenWave("/w/a.wav");
+    Take();
+    EXPECT_FALSE(Set->OpenWave("/w/missing.wav"));
+    EXPECT_EQ(Take(), (Log{"rd:open /w/missing.wav"}));
+    EXPECT_EQ(Set->GetChannelCount(), 3);
+
+    Events.Agree = false;
+    EXPECT_FALSE(Set->OpenWave("/w/b.wav"));
+    EXPECT_EQ(Take(), (Log{"rd:open /w/b.wav", "ev:may-discard"}));
+    EXPECT_EQ(Set->GetChannelCount(), 3);
+}
+
+TEST_F(MultiChTest, NextAndPrevWalkTheFolder)
+{
+    Set->OpenWave("/w/a.wav");
+    Set->SelectChannel(1);
+    EXPECT_FALSE(Set->HasPrev());
+    EXPECT_TRUE(Set->HasNext());
+    Take();
+    EXPECT_TRUE(Set->Next(false));
+    EXPECT_EQ(Take(), (Log{"ev:may-discard", "rd:open /w/b.wav", "ev:may-discard", "fp:clear-filters",
+                           "fp:remap /w/a.wav>/w/b.wav", "ev:opened"}));
+    EXPECT_EQ(Set->GetChannelCount(), 1);
+
+    // c.wav does not open: the failure is reported and the list moves past it.
+    EXPECT_FALSE(Set->Next(true));
+    EXPECT_EQ(Take(), (Log{"ev:may-discard", "rd:open /w/c.wav", "ev:failed /w/c.wav", "ls:skip-next"}));
+
+    EXPECT_TRUE(Set->Prev(true));
+    EXPECT_EQ(Take(), (Log{"ev:may-discard", "rd:open /w/a.wav", "ev:may-discard",
+                           "fp:remap /w/b.wav>/w/a.wav", "ev:opened"}));
+
+    Events.Agree = false;
+    EXPECT_FALSE(Set->Next(false));
+    EXPECT_EQ(Take(), (Log{"ev:may-discard"}));
+}
+
+TEST_F(MultiChTest, AddWaveAppendsAndIsRecorded)
+{
+    Set->OpenWave("/w/b.wav");
+    Take();
+    EXPECT_TRUE(Set->AddWave("/w/b.lbl"));
+    EXPECT_EQ(Take(), (Log{"rd:add /w/b.lbl", "ev:added", "fp:added /w/b.wav+/w/b.lbl appended"}));
+    EXPECT_EQ(Set->GetChannelCount(), 2);
+    EXPECT_FALSE(Set->AddWave("/w/none"));
+}
+
+TEST_F(MultiChTest, ThirtyThirdChannelIsRefused)
+{
+    IMultiWaveObj* reader = Set->GetReader();
+    IWaveObj* first = reader->BeginNew();
+    ASSERT_NE(first, nullptr);
+    for (std::int32_t c = 2; c <= kMaxChannels; ++c)
+        ASSERT_NE(reader->AddChannel(first), nullptr) << c;
+    EXPECT_EQ(reader->AddChannel(first), nullptr);
+    EXPECT_EQ(reader->GetChannelCount(), 32);
+    EXPECT_EQ(reader->IndexOf(reader->GetChannel(32)), 32);
+    EXPECT_EQ(reader->IndexOf(nullptr), 0);
+    reader->EndNew();
+    EXPECT_EQ(Out.back(), "ev:rebuilt");
+    EXPECT_TRUE(Set->CanDiscard(false));
+}
+
+TEST_F(MultiChTest, BeginNewStopsLoadsAndReducesToOneChannel)
+{
+    Set->OpenWave("/w/a.wav");
+    IWaveObj* first = Set->GetChannel(1);
+    first->GetImage()->Fill(100);
+    ASSERT_EQ(Set->GetReader()->BeginNew(), first);
+    EXPECT_EQ(Set->GetChannelCount(), 1);
+    EXPECT_TRUE(Set->IsBuilding());
+    // Truncated to what it had, but never below 1024 samples.
+    EXPECT_EQ(first->GetImage()->GetCount(), 1024);
+    Set->EndRebuild();
+    EXPECT_FALSE(Set->IsBuilding());
+}
+
+TEST_F(MultiChTest, FilterThroughTheFacadeIsReported)
+{
+    Take();
+    EXPECT_TRUE(Set->GetReader()->ApplyFilter(nullptr, nullptr, 1));
+    EXPECT_EQ(Take(), (Log{"fp:apply-new", "ev:filter1"}));
+    Set->PlayNotify().Notify(0);
+    EXPECT_EQ(Take(), (Log{"ev:played"}));
+}
+
+TEST(MultiWave, FacadeOutlivingItsSetAnswersNothing)
+{
+    TRef<IMultiWaveObj> facade;
+    {
+        TRef<TMultiCh> set = New<TMultiCh>(TMultiChPorts{});
+        facade = set->GetReader();
+    }
+    EXPECT_EQ(facade->BeginNew(), nullptr);
+    EXPECT_EQ(facade->GetChannelCount(), 0);
+}
+
+struct TMapCase {
+    const char* Name;
+    const char* Added;
+    const char* OldMain;
+    const char* NewMain;
+    const char* Expected; // nullptr: dropped
+};
+
+// Existing folders: see the set in the test.
+const TMapCase kMapCases[] = {
+    {"same_folder", "/data/s1/audio/take1.lbl", "/data/s1/audio/take1.wav", "/data/s1/audio/take2.wav",
+     "/data/s1/audio/take2.lbl"},
+    {"added_elsewhere_same_main_folder", "/data/s1/EGG/take1.egg", "/data/s1/audio/take1.wav",
+     "/data/s1/audio/take2.wav", "/data/s1/EGG/take2.egg"},
+    {"session_sibling", "/data/egg/s1/t1.egg", "/data/audio/s1/t1.wav", "/data/audio/s2/t3.wav",
+     "/data/egg/s2/t3.egg"},
+    {"session_sibling_missing", "/data/egg/s1/t1.egg", "/data/audio/s1/t1.wav", "/data/audio/s3/t3.wav",
+     nullptr},
+    {"added_folder_not_the_main_folder", "/data/egg/x1/t1.egg", "/data/audio/s1/t1.wav",
+     "/data/audio/s2/t3.wav", nullptr},
+    {"same_named_folders", "/data/s1/audio/take1.lbl", "/data/s1/audio/take1.wav", "/data/s2/audio/take7.wav",
+     "/data/s1/audio/take7.lbl"},
+    {"sibling_exists", "/data/s1/EGG/t1.egg", "/data/m/EGG/t1.wav", "/data/m/audio/t5.wav",
+     "/data/s1/audio/t5.egg"},
+    {"folder_name_differs_in_case", "/data/s1/egg/t1.egg", "/data/m/EGG/t1.wav", "/data/m/audio/t5.wav",
+     nullptr},
+    {"main_folders_differ_in_case", "/data/S1/audio/t1.lbl", "/data/S1/audio/t1.wav", "/data/s1/audio/t2.wav",
+     nullptr},
+    {"no_extension", "/data/s1/audio/take1", "/data/s1/audio/take1.wav", "/data/s1/audio/take2.wav",
+     "/data/s1/audio/take2"},
+};
+
+TEST(AddedFileMap, MapsByTheMainWave)
+{
+    const std::set<std::string> folders = {"/data/s1/audio", "/data/s2/audio", "/data/s1/EGG",
+                                           "/data/s2/egg",   "/data/egg/s2",   "/data/egg/x2"};
+    const TFolderExists exists = [&](const std::string& folder) { return folders.count(folder) > 0; };
+    for (const TMapCase& row : kMapCases) {
+        SCOPED_TRACE(row.Name);
+        const std::optional<std::string> mapped = MapAddedFile(row.Added, row.OldMain, row.NewMain, exists);
+        if (row.Expected == nullptr) {
+            EXPECT_FALSE(mapped.has_value()) << *mapped;
+            continue;
+        }
+        ASSERT_TRUE(mapped.has_value());
+        EXPECT_EQ(*mapped, row.Expected);
+    }
+}
+
+} // namespace
+} // namespace vk27
