@@ -1,7 +1,10 @@
 #include "spectral/FFT.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -9,45 +12,90 @@ namespace vk27 {
 
 namespace {
 
+// The butterflies are built for AVX2 as well and chosen at load time where the processor has it;
+// the generic build stays the baseline. Both do the same float operations in the same order.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define VK27_FFT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VK27_FFT_CLONES
+#endif
+
 bool TwiddlesFit(std::span<const TComplexF> twiddles, int t)
 {
     return t >= 1 && t <= kMaxTwiddleExp && twiddles.size() >= static_cast<std::size_t>(Pow2(t - 1));
 }
 
-// Swaps entries i and j (complex, interleaved) for every i < j with j the bit reverse of i. The
-// counter walks the reversed index directly, so no table and no per-index bit loop is needed.
-void BitReverse(float* __restrict__ d, std::int32_t count)
+constexpr std::array<std::uint8_t, 256> MakeByteReverse()
 {
-    std::int32_t j = 0;
-    for (std::int32_t i = 0; i < count - 1; ++i) {
-        if (i < j) {
-            std::swap(d[2 * i], d[2 * j]);
-            std::swap(d[2 * i + 1], d[2 * j + 1]);
-        }
-        std::int32_t k = count / 2;
-        while (k <= j) {
-            j -= k;
-            k /= 2;
-        }
-        j += k;
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned r = 0;
+        for (unsigned b = 0; b < 8; ++b)
+            r |= ((i >> b) & 1u) << (7 - b);
+        table[i] = static_cast<std::uint8_t>(r);
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kByteReverse = MakeByteReverse();
+
+// Swaps entries i and j (complex, interleaved) for every i < j with j the n-bit reverse of i
+// (n <= 16), read from a byte table rather than walked bit by bit.
+void BitReverse(float* __restrict__ d, int n)
+{
+    const std::uint32_t count = std::uint32_t{1} << n;
+    // Whether i < j follows no pattern the branch predictor could learn: every index stores both
+    // entries back, exchanged or not, with a select instead of a branch.
+    for (std::uint32_t i = 1; i + 1 < count; ++i) {
+        const std::uint32_t full =
+            (std::uint32_t{kByteReverse[i & 0xFF]} << 8) | kByteReverse[(i >> 8) & 0xFF];
+        const std::uint32_t j = full >> (16 - n);
+        std::uint64_t x, y;
+        std::memcpy(&x, d + 2 * i, 8);
+        std::memcpy(&y, d + 2 * j, 8);
+        const bool swap = i < j;
+        const std::uint64_t first = swap ? y : x;
+        const std::uint64_t second = swap ? x : y;
+        std::memcpy(d + 2 * i, &first, 8);
+        std::memcpy(d + 2 * j, &second, 8);
     }
 }
 
-// One decimation-in-time stage of span h whose twiddles are w[k] = tw[k * stride]. The k loop is
-// inside so that p and q walk memory forward; the butterfly runs in float like the stored data.
-void Stage(float* __restrict__ d, const TComplexF* __restrict__ tw, std::int32_t count, std::int32_t h,
-           std::int32_t stride)
+// The first two stages at once: a four-point transform with the twiddles 1 and -i, which need no
+// products.
+void FirstStages(float* __restrict__ d, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; i += 4) {
+        float* __restrict__ x = d + 2 * i;
+        const float ar = x[0] + x[2], ai = x[1] + x[3];
+        const float br = x[0] - x[2], bi = x[1] - x[3];
+        const float cr = x[4] + x[6], ci = x[5] + x[7];
+        const float dr = x[4] - x[6], di = x[5] - x[7];
+        // second stage: (a, c) with w = 1 and (b, d) with w = -i, where d * -i = (di, -dr)
+        x[0] = ar + cr;
+        x[1] = ai + ci;
+        x[4] = ar - cr;
+        x[5] = ai - ci;
+        x[2] = br + di;
+        x[3] = bi - dr;
+        x[6] = br - di;
+        x[7] = bi + dr;
+    }
+}
+
+// One decimation-in-time stage of span h with the stage's twiddles in split form (wr, wi).
+VK27_FFT_CLONES void Stage2(float* __restrict__ d, const float* __restrict__ wr, const float* __restrict__ wi,
+                            std::int32_t count, std::int32_t h)
 {
     for (std::int32_t base = 0; base < count; base += 2 * h) {
         float* __restrict__ p = d + 2 * base;
-        float* __restrict__ q = d + 2 * (base + h);
+        float* __restrict__ q = p + 2 * h;
+#pragma omp simd
         for (std::int32_t k = 0; k < h; ++k) {
-            const float wr = tw[k * stride].Re;
-            const float wi = tw[k * stride].Im;
             const float qr = q[2 * k];
             const float qi = q[2 * k + 1];
-            const float ur = qr * wr - qi * wi;
-            const float ui = qr * wi + qi * wr;
+            const float ur = qr * wr[k] - qi * wi[k];
+            const float ui = qr * wi[k] + qi * wr[k];
             const float pr = p[2 * k];
             const float pi = p[2 * k + 1];
             q[2 * k] = pr - ur;
@@ -58,18 +106,58 @@ void Stage(float* __restrict__ d, const TComplexF* __restrict__ tw, std::int32_t
     }
 }
 
-// The first stage has w = 1 for every pair: no products.
-void FirstStage(float* __restrict__ d, std::int32_t count)
+// Two stages at once, spans h and 2h, over groups a, b, c, d of h entries each: the first stage
+// pairs (a, b) and (c, d) with w1 = W_s[k], the second (a, c) with w2 = W_(s+1)[k] and (b, d) with
+// W_(s+1)[k + h] = -i w2. The same products as two radix-2 stages, in half the passes over memory.
+VK27_FFT_CLONES void Stage4(float* __restrict__ d, const float* __restrict__ w1r,
+                            const float* __restrict__ w1i, const float* __restrict__ w2r,
+                            const float* __restrict__ w2i, std::int32_t count, std::int32_t h)
 {
-    for (std::int32_t i = 0; i < count; i += 2) {
-        const float pr = d[2 * i], pi = d[2 * i + 1];
-        const float qr = d[2 * i + 2], qi = d[2 * i + 3];
-        d[2 * i] = pr + qr;
-        d[2 * i + 1] = pi + qi;
-        d[2 * i + 2] = pr - qr;
-        d[2 * i + 3] = pi - qi;
+    for (std::int32_t base = 0; base < count; base += 4 * h) {
+        float* __restrict__ a = d + 2 * base;
+        float* __restrict__ b = a + 2 * h;
+        float* __restrict__ c = b + 2 * h;
+        float* __restrict__ e = c + 2 * h;
+#pragma omp simd
+        for (std::int32_t k = 0; k < h; ++k) {
+            const float br = b[2 * k] * w1r[k] - b[2 * k + 1] * w1i[k];
+            const float bi = b[2 * k] * w1i[k] + b[2 * k + 1] * w1r[k];
+            const float er = e[2 * k] * w1r[k] - e[2 * k + 1] * w1i[k];
+            const float ei = e[2 * k] * w1i[k] + e[2 * k + 1] * w1r[k];
+            const float a1r = a[2 * k] + br, a1i = a[2 * k + 1] + bi;
+            const float b1r = a[2 * k] - br, b1i = a[2 * k + 1] - bi;
+            const float c1r = c[2 * k] + er, c1i = c[2 * k + 1] + ei;
+            const float e1r = c[2 * k] - er, e1i = c[2 * k + 1] - ei;
+            // u = w2 c1, v = -i w2 e1
+            const float ur = c1r * w2r[k] - c1i * w2i[k];
+            const float ui = c1r * w2i[k] + c1i * w2r[k];
+            const float tr = e1r * w2r[k] - e1i * w2i[k];
+            const float ti = e1r * w2i[k] + e1i * w2r[k];
+            const float vr = ti, vi = -tr;
+            a[2 * k] = a1r + ur;
+            a[2 * k + 1] = a1i + ui;
+            c[2 * k] = a1r - ur;
+            c[2 * k + 1] = a1i - ui;
+            b[2 * k] = b1r + vr;
+            b[2 * k + 1] = b1i + vi;
+            e[2 * k] = b1r - vr;
+            e[2 * k + 1] = b1i - vi;
+        }
     }
 }
+
+// Every stride-th table entry into split arrays.
+void Gather(const TComplexF* __restrict__ table, std::int32_t stride, std::int32_t count,
+            float* __restrict__ re, float* __restrict__ im)
+{
+    for (std::int32_t k = 0; k < count; ++k) {
+        re[k] = table[k * stride].Re;
+        im[k] = table[k * stride].Im;
+    }
+}
+
+// The largest stage span: half the largest complex transform.
+constexpr std::int32_t kMaxStageSpan = 1 << (kMaxTwiddleExp - 2);
 
 } // namespace
 
@@ -97,6 +185,82 @@ bool MakeTwiddles(std::span<TComplexF> table, int t)
     return true;
 }
 
+namespace {
+
+// The butterflies after the bit reversal. stages(s, slot, count) gives the first `count` twiddles
+// W_s[k] = e^(-i pi k / 2^s) of stage s in split form; slot 0 and 1 may be alive together.
+template <typename TStages>
+void Butterflies(float* d, int n, TStages&& stages)
+{
+    const std::int32_t count = Pow2(n);
+    if (n == 1) {
+        const float pr = d[0], pi = d[1];
+        d[0] = pr + d[2];
+        d[1] = pi + d[3];
+        d[2] = pr - d[2];
+        d[3] = pi - d[3];
+        return;
+    }
+    FirstStages(d, count);
+    int s = 2;
+    if ((n - s) % 2 != 0) {
+        const std::int32_t h = Pow2(s);
+        const auto [wr, wi] = stages(s, 0, h);
+        Stage2(d, wr, wi, count, h);
+        ++s;
+    }
+    for (; s < n; s += 2) {
+        const std::int32_t h = Pow2(s);
+        const auto [w1r, w1i] = stages(s, 0, h);
+        const auto [w2r, w2i] = stages(s + 1, 1, h);
+        Stage4(d, w1r, w1i, w2r, w2i, count, h);
+    }
+}
+
+// From the half-size complex transform Z to the bins of the real one, with w_k = W_(a-1)[k].
+void RealBins(float* __restrict__ d, std::int32_t half, const float* __restrict__ wr,
+              const float* __restrict__ wi)
+{
+    const float re0 = d[0], im0 = d[1];
+    d[2 * half] = 2.0f * (re0 - im0);
+    d[2 * half + 1] = 0.0f;
+    d[0] = 2.0f * (re0 + im0);
+    d[1] = 0.0f;
+    // Bins k and M - k come from the same two entries: both are read before either is written.
+    for (std::int32_t k = 1; k <= half / 2; ++k) {
+        const std::int32_t m = half - k;
+        const float pr = d[2 * k], pi = d[2 * k + 1];
+        const float qr = d[2 * m], qi = d[2 * m + 1];
+        const float o = pr + qr;
+        const float t1 = pi + qi;
+        const float u = qr - pr;
+        const float dd = pi - qi;
+        const float v = t1 * wr[k] - u * wi[k];
+        const float u2 = u * wr[k] + t1 * wi[k];
+        d[2 * k] = o + v;
+        d[2 * k + 1] = dd + u2;
+        d[2 * m] = o - v;
+        d[2 * m + 1] = u2 - dd;
+    }
+}
+
+// Gathers each stage's twiddles (every g-th table entry) into split arrays on the stack: no
+// allocation, and the butterflies read them contiguously.
+struct TGatheredStages {
+    const TComplexF* Table;
+    std::int32_t TableHalf;
+    float Re[2][kMaxStageSpan];
+    float Im[2][kMaxStageSpan];
+
+    std::pair<const float*, const float*> operator()(int s, int slot, std::int32_t count)
+    {
+        Gather(Table, TableHalf / Pow2(s), count, Re[slot], Im[slot]);
+        return {Re[slot], Im[slot]};
+    }
+};
+
+} // namespace
+
 bool ComplexFFT(std::span<float> data, std::span<const TComplexF> twiddles, int n, int t)
 {
     if (n < 0 || n >= kMaxTwiddleExp || t < n + 1 || !TwiddlesFit(twiddles, t))
@@ -106,14 +270,9 @@ bool ComplexFFT(std::span<float> data, std::span<const TComplexF> twiddles, int 
         return false;
     if (n == 0)
         return true;
-    float* d = data.data();
-    BitReverse(d, count);
-    FirstStage(d, count);
-    const std::int32_t tableHalf = Pow2(t - 1);
-    for (int s = 1; s < n; ++s) {
-        const std::int32_t h = Pow2(s);
-        Stage(d, twiddles.data(), count, h, tableHalf / h);
-    }
+    BitReverse(data.data(), n);
+    TGatheredStages stages{twiddles.data(), Pow2(t - 1), {}, {}};
+    Butterflies(data.data(), n, stages);
     return true;
 }
 
@@ -126,31 +285,73 @@ bool RealFFT(std::span<float> data, std::span<const TComplexF> twiddles, int a, 
         return false;
     if (!ComplexFFT(data, twiddles, a - 1, t))
         return false;
-    float* d = data.data();
-    const std::int32_t stride = Pow2(t - a);
-    const float re0 = d[0], im0 = d[1];
-    d[2 * half] = 2.0f * (re0 - im0);
-    d[2 * half + 1] = 0.0f;
-    d[0] = 2.0f * (re0 + im0);
-    d[1] = 0.0f;
-    // Bins k and M - k come from the same two entries: both are read before either is written.
-    for (std::int32_t k = 1; k <= half / 2; ++k) {
-        const std::int32_t m = half - k;
-        const double wr = twiddles[k * stride].Re;
-        const double wi = twiddles[k * stride].Im;
-        const double pr = d[2 * k], pi = d[2 * k + 1];
-        const double qr = d[2 * m], qi = d[2 * m + 1];
-        const double o = pr + qr;
-        const double t1 = pi + qi;
-        const double u = qr - pr;
-        const double dd = pi - qi;
-        const double v = t1 * wr - u * wi;
-        const double u2 = u * wr + t1 * wi;
-        d[2 * k] = static_cast<float>(o + v);
-        d[2 * k + 1] = static_cast<float>(dd + u2);
-        d[2 * m] = static_cast<float>(o - v);
-        d[2 * m + 1] = static_cast<float>(u2 - dd);
+    TGatheredStages stages{twiddles.data(), Pow2(t - 1), {}, {}};
+    const auto [wr, wi] = stages(a - 1, 0, half / 2 + 1);
+    RealBins(data.data(), half, wr, wi);
+    return true;
+}
+
+TFFTPlan::TFFTPlan(int t)
+    : Exp(std::clamp(t, 1, kMaxTwiddleExp)), Table(static_cast<std::size_t>(Pow2(Exp - 1))),
+      StageRe(static_cast<std::size_t>(Pow2(Exp) - 1)), StageIm(StageRe.size()), SwapStart(Exp + 1, 0)
+{
+    const bool made = MakeTwiddles(Table, Exp);
+    (void)made; // the exponent was clamped into range and the table sized for it
+    // Stage s keeps its 2^s twiddles from offset 2^s - 1; stage Exp - 1 serves the real transform
+    // of the largest size.
+    const std::int32_t tableHalf = Pow2(Exp - 1);
+    for (int s = 0; s < Exp; ++s) {
+        const std::int32_t h = Pow2(s);
+        Gather(Table.data(), tableHalf / h, h, StageRe.data() + h - 1, StageIm.data() + h - 1);
     }
+    // The exchanges of the bit reversal for every size, pairs i < j, in the order BitReverse makes them.
+    for (int n = 1; n + 1 <= Exp; ++n) {
+        SwapStart[n] = static_cast<std::int32_t>(Swaps.size());
+        const std::uint32_t count = std::uint32_t{1} << n;
+        for (std::uint32_t i = 1; i + 1 < count; ++i) {
+            const std::uint32_t full =
+                (std::uint32_t{kByteReverse[i & 0xFF]} << 8) | kByteReverse[(i >> 8) & 0xFF];
+            const std::uint32_t j = full >> (16 - n);
+            if (i < j)
+                Swaps.push_back({static_cast<std::int32_t>(i), static_cast<std::int32_t>(j)});
+        }
+    }
+    SwapStart[Exp] = static_cast<std::int32_t>(Swaps.size());
+}
+
+bool TFFTPlan::ComplexFFT(std::span<float> data, int n) const
+{
+    if (n < 0 || n + 1 > Exp || data.size() < 2 * static_cast<std::size_t>(Pow2(n)))
+        return false;
+    if (n == 0)
+        return true;
+    float* d = data.data();
+    const TSwap* swap = Swaps.data() + SwapStart[n];
+    const TSwap* end = Swaps.data() + SwapStart[n + 1];
+    for (; swap != end; ++swap) {
+        std::uint64_t x, y;
+        std::memcpy(&x, d + 2 * swap->I, 8);
+        std::memcpy(&y, d + 2 * swap->J, 8);
+        std::memcpy(d + 2 * swap->I, &y, 8);
+        std::memcpy(d + 2 * swap->J, &x, 8);
+    }
+    const float* re = StageRe.data();
+    const float* im = StageIm.data();
+    Butterflies(d, n, [re, im](int s, int, std::int32_t) {
+        const std::int32_t at = Pow2(s) - 1;
+        return std::pair<const float*, const float*>(re + at, im + at);
+    });
+    return true;
+}
+
+bool TFFTPlan::RealFFT(std::span<float> data, int a) const
+{
+    if (a < 2 || a > Exp)
+        return false;
+    const std::int32_t half = Pow2(a - 1);
+    if (data.size() < 2 * static_cast<std::size_t>(half) + 2 || !ComplexFFT(data, a - 1))
+        return false;
+    RealBins(data.data(), half, StageRe.data() + half - 1, StageIm.data() + half - 1);
     return true;
 }
 

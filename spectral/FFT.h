@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace vk27 {
 
@@ -35,5 +36,33 @@ constexpr int kMaxTwiddleCount = 1 << (kMaxTwiddleExp - 1);
 /// twice the discrete Fourier transform. Bins 0 and 2^(a-1) have imaginary part 0. False (data
 /// untouched) when a or t is out of range or a span is too short.
 [[nodiscard]] bool RealFFT(std::span<float> data, std::span<const TComplexF> twiddles, int a, int t);
+
+/// The same transforms with everything that depends only on the size made beforehand: the twiddle
+/// table for exponent t, each stage's twiddles laid out contiguously and the exchanges of the bit
+/// reversal. Results are bit for bit those of ComplexFFT and RealFFT with the plan's table. Built
+/// once (it allocates), then shared read-only by any number of threads.
+class TFFTPlan {
+public:
+    /// t is limited to 1 ... kMaxTwiddleExp.
+    explicit TFFTPlan(int t);
+
+    [[nodiscard]] int TwiddleExp() const { return Exp; }
+    [[nodiscard]] std::span<const TComplexF> Twiddles() const { return Table; }
+
+    /// As ComplexFFT(data, Twiddles(), n, TwiddleExp()).
+    [[nodiscard]] bool ComplexFFT(std::span<float> data, int n) const;
+    /// As RealFFT(data, Twiddles(), a, TwiddleExp()).
+    [[nodiscard]] bool RealFFT(std::span<float> data, int a) const;
+
+private:
+    struct TSwap {
+        std::int32_t I, J;
+    };
+    int Exp;
+    std::vector<TComplexF> Table;
+    std::vector<float> StageRe, StageIm; // stage s at offset 2^s - 1
+    std::vector<TSwap> Swaps;            // for size 2^n from SwapStart[n]
+    std::vector<std::int32_t> SwapStart;
+};
 
 } // namespace vk27

@@ -72,6 +72,34 @@ TEST_F(FFTTest, SmallerTableGivesTheSameTransform)
     EXPECT_EQ(a, b);
 }
 
+TEST_F(FFTTest, PlanGivesBitForBitTheSameTransforms)
+{
+    const TFFTPlan plan(kMaxTwiddleExp);
+    ASSERT_EQ(plan.Twiddles().size(), Table.size());
+    for (int a = 2; a <= kMaxTwiddleExp; ++a) {
+        SCOPED_TRACE(a);
+        const std::size_t n = std::size_t{1} << a;
+        std::vector<double> x = test::Lcg(static_cast<std::uint32_t>(7 * a), n + 2);
+        std::vector<float> free(x.begin(), x.end()), planned = free;
+        ASSERT_TRUE(RealFFT(free, Table, a, kMaxTwiddleExp));
+        ASSERT_TRUE(plan.RealFFT(planned, a));
+        EXPECT_EQ(free, planned);
+        if (a == kMaxTwiddleExp)
+            continue;
+        std::vector<double> c = test::Lcg(static_cast<std::uint32_t>(9 * a), 2 * n);
+        std::vector<float> cfree(c.begin(), c.end()), cplanned = cfree;
+        ASSERT_TRUE(ComplexFFT(cfree, Table, a, kMaxTwiddleExp));
+        ASSERT_TRUE(plan.ComplexFFT(cplanned, a));
+        EXPECT_EQ(cfree, cplanned);
+    }
+    std::vector<float> big(2 * 4096 + 2);
+    EXPECT_FALSE(plan.ComplexFFT(big, kMaxTwiddleExp)) << "needs a table for one more";
+    const TFFTPlan small(8);
+    std::vector<float> frame(258);
+    EXPECT_TRUE(small.RealFFT(frame, 8));
+    EXPECT_FALSE(small.RealFFT(frame, 9));
+}
+
 TEST_F(FFTTest, InverseByConjugationReturnsTheInput)
 {
     for (int n = 2; n <= 12; ++n) {
