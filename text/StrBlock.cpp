@@ -183,6 +183,11 @@ TRef<TStrBlock> LoadStrBlock(const std::string& fileName, std::string_view signa
     if (fd < 0)
         return {};
     TFileCloser closer(fd);
+    return LoadStrBlockFromFile(fd, signature);
+}
+
+TRef<TStrBlock> LoadStrBlockFromFile(int fd, std::string_view signature)
+{
     struct stat info {};
     // Only regular files: a FIFO or a device could block or never end.
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxStrBlockSize)

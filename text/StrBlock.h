@@ -75,4 +75,8 @@ TRef<TStrBlock> LoadStrBlockFromMemory(std::string_view bytes, std::string_view 
 /// larger than kMaxStrBlockSize.
 TRef<TStrBlock> LoadStrBlock(const std::string& fileName, std::string_view signature);
 
+/// LoadStrBlock over a file already open for reading (fd stays open): a read error, as any
+/// other failure, gives nothing.
+TRef<TStrBlock> LoadStrBlockFromFile(int fd, std::string_view signature);
+
 } // namespace vk27

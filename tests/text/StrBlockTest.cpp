@@ -294,6 +294,22 @@ TEST(LoadStrBlock, ReadsLargeFilesWholeAndRefusesWhatIsNoFile)
     EXPECT_FALSE(OpenStrIn(folder / "missing.txt", "VK27WaveList"));
 }
 
+TEST(LoadStrBlock, AReadErrorGivesNothing)
+{
+    TScratchFolder folder;
+    const std::string name = folder / "list.txt";
+    WriteBytes(name, "VK27PresetList\r\nx=1\r\n");
+    // Open for writing only: every read of it fails (EBADF).
+    const int fd = open(name.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(LoadStrBlockFromFile(fd, "VK27PresetList"));
+    close(fd);
+    const int readable = open(name.c_str(), O_RDONLY);
+    ASSERT_GE(readable, 0);
+    EXPECT_TRUE(LoadStrBlockFromFile(readable, "VK27PresetList"));
+    close(readable);
+}
+
 TEST(LoadStrBlock, RefusesFilesPast2GiB)
 {
     TScratchFolder folder;
