@@ -350,5 +350,30 @@ TEST_F(MainWindow, CommandLineFilesOpenQuietly)
     started->DestroyPlatformWindow();
 }
 
+TEST_F(MainWindow, LoopShowsTheWindowAndEndsWithExit)
+{
+    bool visibleInLoop = false;
+    TPosted exit([&] {
+        visibleInLoop = Window->IsVisible();
+        Window->OnCommand(cmd::kExit, 0, {});
+    });
+    PostInvoke(Window->GetHandle(), exit);
+    EXPECT_EQ(RunMessageLoop(*Window, TStartMode::StandAlone), 0);
+    EXPECT_TRUE(visibleInLoop);
+    EXPECT_FALSE(Window->HasWindow());
+}
+
+TEST_F(MainWindow, AutomationLoopKeepsTheWindowHidden)
+{
+    bool visibleInLoop = true;
+    TPosted exit([&] {
+        visibleInLoop = Window->IsVisible();
+        Window->OnCommand(cmd::kExit, 0, {});
+    });
+    PostInvoke(Window->GetHandle(), exit);
+    EXPECT_EQ(RunMessageLoop(*Window, TStartMode::Automation), 0);
+    EXPECT_FALSE(visibleInLoop);
+}
+
 } // namespace
 } // namespace vk27
