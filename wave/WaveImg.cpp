@@ -1,5 +1,6 @@
 #include "wave/WaveImg.h"
 
+#include "wave/SampleKernels.h"
 #include "wave/WavePipe.h"
 
 #include <algorithm>
@@ -8,41 +9,6 @@
 #include <new>
 
 namespace vk27 {
-namespace {
-
-// Adding and removing 1.5 x 2^23 rounds a float of magnitude below 2^22 to the nearest
-// integer, ties to even, in the default rounding mode; unlike nearbyint it vectorises.
-constexpr float kRoundMagic = 12582912.0f;
-
-inline std::int16_t FloatToRaw(float x)
-{
-    x = x != x ? 0.0f : x; // NaN stores 0
-    x = std::min(std::max(x, -32768.0f), 32767.0f);
-    return static_cast<std::int16_t>(static_cast<std::int32_t>((x + kRoundMagic) - kRoundMagic));
-}
-
-} // namespace
-
-void RawMinMax(const std::int16_t* samples, std::size_t n, std::int16_t& minimum, std::int16_t& maximum)
-{
-    const std::int16_t* __restrict__ p = samples;
-    std::int16_t lo = minimum;
-    std::int16_t hi = maximum;
-    for (std::size_t i = 0; i < n; ++i) {
-        lo = std::min(lo, p[i]);
-        hi = std::max(hi, p[i]);
-    }
-    minimum = lo;
-    maximum = hi;
-}
-
-void FloatsToRaw(const float* values, std::size_t n, float gain, float offset, std::int16_t* out)
-{
-    const float* __restrict__ in = values;
-    std::int16_t* __restrict__ dst = out;
-    for (std::size_t i = 0; i < n; ++i)
-        dst[i] = FloatToRaw(gain * (offset + in[i]));
-}
 
 void TWaveReceiver::Receive(const void* data, std::int32_t format, std::int32_t stride, std::int32_t count)
 {
@@ -287,9 +253,9 @@ std::int32_t TWaveImg::ReadValues(float* buffer, std::int32_t start, std::int32_
     float* __restrict__ out = buffer;
     for (std::int64_t i = first; i < inFirst && i < end; ++i)
         out[i - first] = 0.0f;
-    const std::int16_t* __restrict__ raw = Block != nullptr ? Block->Samples : nullptr;
-    for (std::int64_t i = inFirst; i < inEnd; ++i)
-        out[i - first] = static_cast<float>(raw[i]) * scale - offset;
+    if (inEnd > inFirst)
+        RawToFloats(Block->Samples + inFirst, static_cast<std::size_t>(inEnd - inFirst), scale, offset,
+                    out + (inFirst - first));
     for (std::int64_t i = std::max(inEnd, first); i < end; ++i)
         out[i - first] = 0.0f;
     return count;

@@ -134,10 +134,4 @@ private:
     bool End = false;
 };
 
-/// The MinMax kernel over n raw samples; exposed for the benchmarks.
-void RawMinMax(const std::int16_t* samples, std::size_t n, std::int16_t& minimum, std::int16_t& maximum);
-
-/// The float-to-raw kernel of Receive for stride 1; exposed for the benchmarks.
-void FloatsToRaw(const float* values, std::size_t n, float gain, float offset, std::int16_t* out);
-
 } // namespace vk27
