@@ -141,6 +141,8 @@ private:
     struct TMenuSlot;
     struct TLoop;
 
+    /// Owner of the adapter's signal connections (they end with the adapter).
+    QObject* ContextObject() const;
     TSlot* Resolve(TWndHandle window);
     THostWidget* HostOf(TWndHandle window);
     TWndHandle Register(QWidget* widget, THostWidget* host, TWndHandle parent, std::int32_t id);

@@ -1,0 +1,244 @@
+// Painting: the update region, the surface and the drawing calls of the Qt window adapter.
+#include "platform/qt/HostWidget.h"
+
+namespace vk27 {
+
+void TQtWindowAdapter::InvalidateRect(TWndHandle window, const TRect* rect, bool erase)
+{
+    THostWidget* host = HostOf(window);
+    if (host == nullptr)
+        return;
+    const QRect area = rect != nullptr ? ToQRect(*rect).intersected(host->rect()) : host->rect();
+    if (area.isEmpty())
+        return;
+    host->Update += area;
+    host->Erase = host->Erase || erase;
+    host->update(area);
+}
+
+void TQtWindowAdapter::UpdateWindow(TWndHandle window)
+{
+    THostWidget* host = HostOf(window);
+    if (host == nullptr || host->InPaint || host->Update.isEmpty() || !host->isVisible())
+        return;
+    host->repaint(host->Update);
+}
+
+void TQtWindowAdapter::ScrollWindow(TWndHandle window, std::int32_t dx)
+{
+    THostWidget* host = HostOf(window);
+    if (host == nullptr || dx == 0 || host->Surface.isNull())
+        return;
+    QImage& surface = host->Surface;
+    const int width = surface.width();
+    const int shift = std::clamp(dx, -width, width);
+    const int kept = width - std::abs(shift);
+    if (kept > 0) {
+        for (int row = 0; row < surface.height(); ++row) {
+            auto* line = reinterpret_cast<QRgb*>(surface.scanLine(row));
+            if (shift > 0)
+                std::memmove(line + shift, line, static_cast<std::size_t>(kept) * sizeof(QRgb));
+            else
+                std::memmove(line, line - shift, static_cast<std::size_t>(kept) * sizeof(QRgb));
+        }
+    }
+    // Pending invalid areas move with the content.
+    host->Update.translate(shift, 0);
+    host->Update &= QRegion(host->rect());
+    const QRect uncovered =
+        shift > 0 ? QRect(0, 0, shift, surface.height()) : QRect(width + shift, 0, -shift, surface.height());
+    host->Update += uncovered;
+    host->update();
+}
+
+TRect TQtWindowAdapter::BeginPaint(TWndHandle window)
+{
+    THostWidget* host = HostOf(window);
+    if (host == nullptr)
+        return {};
+    host->PaintBegun = true;
+    host->PaintRegion = host->Update;
+    host->Update = QRegion();
+    if (host->Erase && !host->OwnDC && !host->Surface.isNull()) {
+        QPainter painter(&host->Surface);
+        for (const QRect& rect : host->PaintRegion)
+            painter.fillRect(rect, QColor(ToQRgb(host->Background())));
+    }
+    host->Erase = false;
+    return FromQRect(host->PaintRegion.boundingRect());
+}
+
+void TQtWindowAdapter::EndPaint(TWndHandle window)
+{
+    THostWidget* host = HostOf(window);
+    if (host == nullptr)
+        return;
+    // Outside a paint event (a WM_PAINT sent by hand) the result is shown through the toolkit.
+    if (!host->InPaint)
+        host->update(host->PaintRegion);
+    host->PaintRegion = QRegion();
+}
+
+void TQtWindowAdapter::Blit(THostWidget* host, const QRect& rect)
+{
+    // Inside a paint the event's own blit shows it; outside, ask for one.
+    if (!host->InPaint)
+        host->update(rect);
+}
+
+void TQtWindowAdapter::FillRect(TWndHandle surface, const TRect& rect, TColour colour)
+{
+    THostWidget* host = HostOf(surface);
+    if (host == nullptr || host->Surface.isNull())
+        return;
+    const QRect area = ToQRect(rect).intersected(host->Surface.rect());
+    if (area.isEmpty())
+        return;
+    const QRgb value = ToQRgb(colour);
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(host->Surface.scanLine(row));
+        std::fill(line + area.left(), line + area.left() + area.width(), value);
+    }
+    Blit(host, area);
+}
+
+namespace {
+
+// Clips the segment to the rectangle [left, right] x [top, bottom] (Liang-Barsky); false when
+// nothing is left. Keeps far-away end points from driving a long pixel loop.
+bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, double top, double right,
+                 double bottom)
+{
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 - left, right - x1, y1 - top, bottom - y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const double ox = x1, oy = y1;
+    x1 = ox + t0 * dx;
+    y1 = oy + t0 * dy;
+    x2 = ox + t1 * dx;
+    y2 = oy + t1 * dy;
+    return true;
+}
+
+void PutPixel(QImage& image, int x, int y, QRgb value, std::int32_t mode)
+{
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+        return;
+    auto* pixel = reinterpret_cast<QRgb*>(image.scanLine(y)) + x;
+    if (mode == 7)
+        *pixel = (*pixel ^ (value & 0x00FFFFFFu)) | 0xFF000000u;
+    else if (mode == 6)
+        *pixel = ~*pixel | 0xFF000000u;
+    else
+        *pixel = value;
+}
+
+} // namespace
+
+void TQtWindowAdapter::DrawLine(TWndHandle surface, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                std::int32_t y2, const TPen& pen)
+{
+    THostWidget* host = HostOf(surface);
+    if (host == nullptr || host->Surface.isNull())
+        return;
+    QImage& image = host->Surface;
+    const QRgb value = ToQRgb(pen.Colour);
+    if (pen.Width > 1) {
+        QPainter painter(&image);
+        if (pen.Mode == 7)
+            painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        else if (pen.Mode == 6)
+            painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+        painter.setPen(QPen(QColor(value), pen.Width, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(x1, y1, x2, y2);
+        const int margin = pen.Width;
+        Blit(host,
+             QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)))
+                 .adjusted(-margin, -margin, margin, margin));
+        return;
+    }
+    // One-pixel lines as on the desktop: the end point is not drawn, so joined lines in an
+    // exclusive-or mode do not cancel at their joints.
+    double fx1 = x1, fy1 = y1, fx2 = x2, fy2 = y2;
+    const double margin = 2.0;
+    const bool far = std::abs(fx1) > 1e6 || std::abs(fy1) > 1e6 || std::abs(fx2) > 1e6 ||
+                     std::abs(fy2) > 1e6 ||
+                     std::abs(fx2 - fx1) > 4.0 * (image.width() + image.height()) + 16.0 ||
+                     std::abs(fy2 - fy1) > 4.0 * (image.width() + image.height()) + 16.0;
+    // Only the far end moves, to just outside the image: what is seen stays the same.
+    if (far &&
+        !ClipSegment(fx1, fy1, fx2, fy2, -margin, -margin, image.width() + margin, image.height() + margin))
+        return;
+    int x = static_cast<int>(std::lround(fx1)), y = static_cast<int>(std::lround(fy1));
+    const int ex = static_cast<int>(std::lround(fx2)), ey = static_cast<int>(std::lround(fy2));
+    const int dx = std::abs(ex - x), sx = x < ex ? 1 : -1;
+    const int dy = -std::abs(ey - y), sy = y < ey ? 1 : -1;
+    int error = dx + dy;
+    const QRect bounds =
+        QRect(QPoint(std::min(x, ex), std::min(y, ey)), QPoint(std::max(x, ex), std::max(y, ey)));
+    while (x != ex || y != ey) {
+        PutPixel(image, x, y, value, pen.Mode);
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += sy;
+        }
+    }
+    Blit(host, bounds.adjusted(-1, -1, 1, 1));
+}
+
+void TQtWindowAdapter::DrawText(TWndHandle surface, std::int32_t x, std::int32_t y, std::string_view text,
+                                const TTextStyle& style)
+{
+    THostWidget* host = HostOf(surface);
+    if (host == nullptr || host->Surface.isNull() || text.empty())
+        return;
+    const QFont font = FontOf(style.FontHeight);
+    const QFontMetrics metrics(font);
+    const QString value = FromSystemText(text);
+    const QRect cell(x, y, metrics.horizontalAdvance(value), metrics.height());
+    QPainter painter(&host->Surface);
+    if (style.Opaque)
+        painter.fillRect(cell, QColor(ToQRgb(style.BkColour)));
+    painter.setFont(font);
+    painter.setPen(QColor(ToQRgb(style.TextColour)));
+    // The position is the top left of the text's cell, not its base line.
+    painter.drawText(QPoint(x, y + metrics.ascent()), value);
+    painter.end();
+    Blit(host, cell.adjusted(-1, -1, 1, 1));
+}
+
+TSize TQtWindowAdapter::MeasureText(std::string_view text, std::int32_t fontHeight)
+{
+    const QFontMetrics metrics(FontOf(fontHeight));
+    return {metrics.horizontalAdvance(FromSystemText(text)), metrics.height()};
+}
+
+TColour TQtWindowAdapter::GetPixel(TWndHandle surface, std::int32_t x, std::int32_t y)
+{
+    THostWidget* host = HostOf(surface);
+    if (host == nullptr || !host->Surface.rect().contains(x, y))
+        return 0;
+    return FromQRgb(host->Surface.pixel(x, y));
+}
+
+} // namespace vk27
