@@ -23,21 +23,34 @@ bool TFFBFrame::SetCoefs(std::span<const double> coefs, int p)
     return true;
 }
 
-// The counts are checked against the capacity by every writer, so the views stay inside Values.
+// Counts come from files and editors as well as from the writers here: the views are cut to what
+// Values holds, so a bad count gives a short view, never a read past the end.
+namespace {
+
+std::span<const float> Part(const std::vector<float>& values, std::int64_t start, std::int64_t count)
+{
+    const std::int64_t size = static_cast<std::int64_t>(values.size());
+    start = std::clamp<std::int64_t>(start, 0, size);
+    count = std::clamp<std::int64_t>(count, 0, size - start);
+    return std::span<const float>(values).subspan(static_cast<std::size_t>(start),
+                                                  static_cast<std::size_t>(count));
+}
+
+} // namespace
+
 std::span<const float> TFFBFrame::Poles() const
 {
-    return std::span<const float>(Values).subspan(0, 2 * static_cast<std::size_t>(PoleCount));
+    return Part(Values, 0, 2 * std::int64_t{PoleCount});
 }
 
 std::span<const float> TFFBFrame::Reals() const
 {
-    return std::span<const float>(Values).subspan(2 * static_cast<std::size_t>(PoleCount), RealCount);
+    return Part(Values, 2 * std::int64_t{PoleCount}, RealCount);
 }
 
 std::span<const float> TFFBFrame::Coefs() const
 {
-    return std::span<const float>(Values).subspan(2 * static_cast<std::size_t>(PoleCount) + RealCount,
-                                                  CoefCount);
+    return Part(Values, 2 * std::int64_t{PoleCount} + RealCount, CoefCount);
 }
 
 } // namespace vk27
