@@ -94,6 +94,7 @@ public:
     void SetHold(bool) override {} // 5: a file keeps its samples anyway
 
     TWaveFormat Format() const { return FileFormat; }
+    const std::string& FileNameText() const { return FileName; }
     std::int32_t FileChannelCount() const { return NChan; }
     const std::string& LinkExt() const { return Link; }
     const TChannelLayout& Layout() const { return ChannelLayout; }

@@ -1,5 +1,7 @@
 #include "shell/cli/CliCommands.h"
 
+#include "shell/cli/CliInfo.h"
+
 #include <iostream>
 #include <vector>
 
@@ -21,6 +23,7 @@ int RunHelp(std::span<const std::string_view>, std::ostream& out, std::ostream&)
 
 const TCliCommand kCommands[] = {
     {"help", "                  this text", RunHelp},
+    {"info", "FILE...           format and channels of each file as the reader sees them", RunInfo},
 };
 
 } // namespace
