@@ -96,7 +96,8 @@ public:
 QString FromSystemText(std::string_view text)
 {
     const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a sequence cut short at the end is an error too, not kept for more input.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString result = decoder(bytes);
     if (!decoder.hasError())
         return result;

@@ -93,6 +93,17 @@ TEST_F(WindowTest, FreeingAWindowObjectWithItsWindowStopsItsMessages)
     EXPECT_EQ(Adapter().SendMessage(handle, WM_CLOSE, 0, 0), 0);
 }
 
+TEST_F(WindowTest, TextThatIsNotUtf8IsReadAsLatin1)
+{
+    TLog log;
+    TRef<TLogWnd> window(New<TLogWnd>(log));
+    ASSERT_TRUE(window->Create("caf\xE9", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, {}));
+    EXPECT_EQ(Adapter().GetWindowText(window->GetHandle()), "caf\xC3\xA9");
+    Adapter().SetWindowText(window->GetHandle(), "\xC3\xA5r");
+    EXPECT_EQ(Adapter().GetWindowText(window->GetHandle()), "\xC3\xA5r");
+    window->DestroyPlatformWindow();
+}
+
 TEST_F(WindowTest, HelpersWithoutAWindowDoNothing)
 {
     TLog log;
