@@ -323,6 +323,99 @@ TEST(MultiWave, FacadeOutlivingItsSetAnswersNothing)
     EXPECT_EQ(facade->GetChannelCount(), 0);
 }
 
+// Only the channel count matters to the set; the descriptors come from the factory.
+class TFakePreset : public IRecPreset {
+public:
+    void ReadPreset(IStrIn*, const char*) override {}
+    void SetDefaultLayout(std::int32_t) override {}
+    IRecPreset* ClonePreset() override { return nullptr; }
+    void AssignPreset(IRecPreset*) override {}
+    bool AnyCalibrated() override { return false; }
+    bool IsCalibrated(std::int32_t) override { return false; }
+    void SetCalPreset(ICalPreset*) override {}
+    ICalPreset* GetCalPreset() override { return nullptr; }
+    void SetSessionName(const char*) override {}
+    void SessionName(char* b, std::int32_t n) override { CopyTextOut("", b, n); }
+    void SetRecordingName(const char*) override {}
+    void RecordingName(char* b, std::int32_t n) override { CopyTextOut("", b, n); }
+    void SetSaveFormat(std::int32_t) override {}
+    std::int32_t SaveFormat() override { return 0; }
+    void SetRecorded(bool recorded) override { IsRecorded = recorded; }
+    bool Recorded() override { return IsRecorded; }
+    void SetDefaultPrompt(const char*) override {}
+    void DefaultPrompt(char* b, std::int32_t n) override { CopyTextOut("", b, n); }
+    std::int32_t DefaultView() override { return 0; }
+    void PresetName(char* b, std::int32_t n) override { CopyTextOut("voc", b, n); }
+    void ADName(char* b, std::int32_t n) override { CopyTextOut("", b, n); }
+    std::int32_t PPMask() override { return 0; }
+    void PromptFile(char* b, std::int32_t n) override { CopyTextOut("", b, n); }
+    std::int32_t NChan() override { return Channels; }
+    std::int32_t NScan() override { return Channels; }
+    void ChannelName(char* b, std::int32_t n, std::int32_t) override { CopyTextOut("", b, n); }
+    std::int32_t OChan(std::int32_t c) override { return c; }
+    std::int32_t DChan(std::int32_t) override { return 1; }
+    std::int32_t ADChannel(std::int32_t c) override { return c - 1; }
+    std::int32_t ChannelGain(std::int32_t) override { return 1; }
+    std::int32_t ChannelResolution(std::int32_t) override { return 15; }
+    std::int32_t OwnResolution(std::int32_t) override { return 0; }
+    void SetBufSec(double) override {}
+    double BufSec() override { return 1.0; }
+    void SetDspSec(double) override {}
+    double DspSec() override { return 1.0; }
+    void SetSampleMs(double) override {}
+    double SampleMs() override { return 0.1; }
+    void SetChannelRange(double, std::int32_t) override {}
+    double ChannelRange(std::int32_t) override { return 20.0; }
+    void SetChannelOffset(double, std::int32_t) override {}
+    double ChannelOffset(std::int32_t) override { return 0.0; }
+    void SetChannelLog2Range(double, std::int32_t) override {}
+    double ChannelLog2Range(std::int32_t) override { return 0.0; }
+    void SetChannelUnits(const char*, std::int32_t) override {}
+    void ChannelUnits(char* b, std::int32_t n, std::int32_t) override { CopyTextOut("Volts", b, n); }
+
+    std::int32_t Channels = 3;
+    bool IsRecorded = true;
+};
+
+TEST(MultiCh, NewPlotFromPresetLaysOutEmptyChannels)
+{
+    Log out;
+    TFakeEvents events(out);
+    TMultiChPorts ports;
+    ports.Events = &events;
+    ports.MakeDescriptor = [](IRecPreset*, std::int32_t c) {
+        TWaveDescriptorC* d = New<TWaveDescriptorC>();
+        d->SetCount(100 * c);
+        d->SetSamplePeriod(0.1 * c);
+        d->SetRange(5.0 * c);
+        return d;
+    };
+    TRef<TMultiCh> set = New<TMultiCh>(ports);
+    EXPECT_FALSE(set->NewPlotFromPreset()); // no preset yet
+    TRef<TFakePreset> preset = New<TFakePreset>();
+    set->SetRecPreset(preset.Get());
+    ASSERT_TRUE(set->NewPlotFromPreset());
+    EXPECT_FALSE(preset->IsRecorded);
+    ASSERT_EQ(set->GetChannelCount(), 3);
+    for (std::int32_t c = 1; c <= 3; ++c) {
+        SCOPED_TRACE(c);
+        IWaveImg* image = set->GetChannel(c)->GetImage();
+        EXPECT_EQ(image->GetCount(), 100 * c);
+        EXPECT_DOUBLE_EQ(image->GetSamplePeriod(), 0.1 * c);
+        EXPECT_EQ(image->GetRange(), 5.0 * c);
+        EXPECT_FALSE(image->Fill(1000)); // silence to its end
+        EXPECT_EQ(image->GetValue(0), 0.0f);
+    }
+    EXPECT_EQ(out, (Log{"ev:may-discard", "ev:rebuilt"}));
+
+    preset->Channels = 0;
+    EXPECT_FALSE(set->NewPlotFromPreset());
+    events.Agree = false;
+    preset->Channels = 2;
+    EXPECT_FALSE(set->NewPlotFromPreset());
+    EXPECT_EQ(set->GetChannelCount(), 3);
+}
+
 struct TMapCase {
     const char* Name;
     const char* Added;
