@@ -85,7 +85,8 @@ void BM_HighPass(benchmark::State& state)
     Drain(state, filter.Get());
     state.counters["b"] = static_cast<double>(filter->GetHalfWidth());
 }
-BENCHMARK(BM_HighPass)->Arg(10)->Arg(200)->Arg(2048);
+// 882 is the 50 Hz of sox_highpass.sh at 44.1 kHz.
+BENCHMARK(BM_HighPass)->Arg(10)->Arg(200)->Arg(882)->Arg(2048);
 
 /// Argument: the section count.
 void BM_ButterWorth(benchmark::State& state)
