@@ -12,8 +12,9 @@ namespace vk27 {
 class THPFKernel {
 public:
     static constexpr std::int32_t kMaxHalfWidth = 2048;
-    /// Below 2 the three cosine terms alias onto the mean and the kernel is no longer a
-    /// low-pass, so the difference is no high-pass: cutoffs above two thirds of the rate land here.
+    /// At b = 1 (N = 3) the third cosine term has the window's own period and adds to the mean:
+    /// the kernel no longer sums to 1 and the difference passes DC, so it is no high-pass.
+    /// Cutoffs above two thirds of the sample rate would land there.
     static constexpr std::int32_t kMinHalfWidth = 2;
 
     /// The half-width b nearest to windowMs / (2 dtMs), clamped to kMinHalfWidth..kMaxHalfWidth
