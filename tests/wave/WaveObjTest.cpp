@@ -15,7 +15,7 @@ using test::Describe;
 using test::Ramp;
 
 // Records what it is told; an optional hook runs inside each notification.
-class TRecView : public EWaveView {
+class TRecView final : public EWaveView {
 public:
     explicit TRecView(std::string name = "v", std::vector<std::string>* log = nullptr)
         : Name(std::move(name)), Log(log)
@@ -401,6 +401,34 @@ TEST(WaveObj, RefilteringWhileAnotherSourceReadsTheOldImage)
     EXPECT_EQ(FilledValues(wave->GetImage()), expected);
     // The old image is intact for the reader that still holds it.
     EXPECT_EQ(test::ReadAll(other.Get(), 1000), Ramp(5000));
+}
+
+TEST(WaveImg, CreateFilteredReadsThroughTheFilter)
+{
+    TRef<test::TVectorPipe> pipe = New<test::TVectorPipe>(Ramp(9000), Describe(9000, 32768.0).Get());
+    TRef<TWaveImg> image = TWaveImg::Create(pipe.Get(), nullptr, 0);
+    TRef<TCopyFilter> filter = New<TCopyFilter>();
+    filter->Add = -2.0f;
+    TRef<IWaveImg> filtered;
+    image->CreateFiltered(filter.Get(), filtered.Out());
+    ASSERT_TRUE(filtered);
+    std::vector<float> expected = Ramp(9000);
+    for (float& v : expected)
+        v -= 2.0f;
+    EXPECT_EQ(FilledValues(filtered.Get(), 4096), expected);
+}
+
+TEST(WaveImg, ReceiveOfItsOwnSamplesOnlyAdvances)
+{
+    // A filter that worked in place hands back the image's own memory at the fill position.
+    TRef<TWavePipe> pipe = New<TWavePipe>(0.0f);
+    pipe->SetDescriptor(Describe(10, 32768.0).Get());
+    TRef<TWaveImg> image = TWaveImg::Create(pipe.Get(), nullptr, 0);
+    const std::int16_t first[2] = {7, 8};
+    image->Receive(first, kFormatRaw16, 1, 2);
+    image->Receive(image->RawSamples() + 2, kFormatRaw16, 1, 3);
+    EXPECT_EQ(image->GetFilled(), 5);
+    EXPECT_EQ(image->GetValue(1), 8.0f);
 }
 
 TEST(WaveObj, ReadSliceReplacesAStretch)

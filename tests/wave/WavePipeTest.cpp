@@ -71,9 +71,15 @@ std::vector<TDecimationCase> DecimationCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Factors, DecimationTest, testing::ValuesIn(DecimationCases()), [](const auto& row) {
-    return "f" + std::to_string(row.param.Factor) + "_n" + std::to_string(row.param.Count);
-});
+// Built with append: g++ 12 warns falsely (-Wrestrict) on operator+ of these strings.
+std::string DecimationName(const testing::TestParamInfo<TDecimationCase>& row)
+{
+    std::string name = "f";
+    name.append(std::to_string(row.param.Factor)).append("_n").append(std::to_string(row.param.Count));
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, DecimationTest, testing::ValuesIn(DecimationCases()), DecimationName);
 
 TEST(SourcePipe, ShorterOrZeroPeriodKeepsFactorOne)
 {
