@@ -155,6 +155,9 @@ public:
     virtual bool IsMessageWaiting() = 0;
     /// Some window has a non-empty update region.
     virtual bool IsPaintWaiting() = 0;
+    /// Sends WM_PAINT now to one visible window with a non-empty update region; false when
+    /// there was none.
+    virtual bool DispatchOnePaint() = 0;
     /// Handles messages and input until the process has ended (a quit taken meanwhile is queued
     /// again when the wait ends).
     virtual void WaitForProcess(IProcess& process) = 0;

@@ -775,11 +775,36 @@ bool TQtWindowAdapter::IsMessageWaiting()
     return input || PostsPending.load(std::memory_order_relaxed) > 0;
 }
 
+namespace {
+
+// Only a window the toolkit will paint counts: a hidden or unexposed one would otherwise hold the
+// paced steps back for ever.
+bool WillPaint(const THostWidget* host)
+{
+    if (host == nullptr || host->Update.isEmpty() || !host->isVisible())
+        return false;
+    const QWindow* window = host->window()->windowHandle();
+    return window != nullptr && window->isExposed();
+}
+
+} // namespace
+
 bool TQtWindowAdapter::IsPaintWaiting()
 {
     for (const TSlot& slot : Slots) {
-        if (slot.Live && slot.Host != nullptr && !slot.Host->Update.isEmpty() && slot.Host->isVisible())
+        if (slot.Live && WillPaint(slot.Host))
             return true;
+    }
+    return false;
+}
+
+bool TQtWindowAdapter::DispatchOnePaint()
+{
+    for (const TSlot& slot : Slots) {
+        if (!slot.Live || !WillPaint(slot.Host))
+            continue;
+        slot.Host->repaint(slot.Host->Update);
+        return true;
     }
     return false;
 }

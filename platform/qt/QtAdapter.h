@@ -91,6 +91,7 @@ public:
     void ProcessPending() override;
     bool IsMessageWaiting() override;
     bool IsPaintWaiting() override;
+    bool DispatchOnePaint() override;
     void WaitForProcess(IProcess& process) override;
     void SetKeyHook(TKeyHook hook) override { KeyHook = hook; }
     void BeginForeignModal() override { ++ForeignModalDepth; }

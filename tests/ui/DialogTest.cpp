@@ -185,6 +185,15 @@ TEST_F(DialogTest, NestedDialogDisablesTheOuterOneAndGivesItBack)
     EXPECT_TRUE(RunUntil([&] { return Adapter().GetActiveWindow() == Owner->GetHandle(); }));
 }
 
+TEST_F(DialogTest, DialogDestroyedWithItsOwnerEndsItsLoop)
+{
+    TFreeOnExit<TTestDlg> dialog(MakeDialog("orphan"));
+    Later([&] { Owner->DestroyPlatformWindow(); });
+    EXPECT_EQ(dialog->RunModal(), 2);
+    EXPECT_FALSE(dialog->HasWindow());
+    EXPECT_TRUE(CurrentDialog().IsNone());
+}
+
 TEST_F(DialogTest, ReturnAndEscapeAreTheDialogsOkAndCancel)
 {
     struct TCase {

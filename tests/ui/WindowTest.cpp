@@ -288,6 +288,24 @@ TEST_F(SupportTest, PaintDrawsOnTheSurfaceAndScrollMovesIt)
     Sup->DestroyPlatformWindow();
 }
 
+TEST_F(SupportTest, WaitingPaintIsSeenAndDispatchedOnRequest)
+{
+    ASSERT_TRUE(Sup->CreateSupportWindow("waiting", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 60, {}, {}));
+    ASSERT_TRUE(RunUntil([&] { return Sup->Paints > 0 && !Adapter().IsPaintWaiting(); }));
+    const int paints = Sup->Paints;
+    Sup->InvalidateRect({0, 0, 10, 10});
+    EXPECT_TRUE(Adapter().IsPaintWaiting());
+    EXPECT_TRUE(Adapter().DispatchOnePaint());
+    EXPECT_EQ(Sup->Paints, paints + 1);
+    EXPECT_FALSE(Adapter().IsPaintWaiting());
+    EXPECT_FALSE(Adapter().DispatchOnePaint());
+    // A hidden window's invalid area holds nothing back.
+    Sup->Show(false);
+    Sup->InvalidateAll();
+    EXPECT_FALSE(Adapter().IsPaintWaiting());
+    Sup->DestroyPlatformWindow();
+}
+
 TEST_F(SupportTest, DrawingObjectIsReusedAndRestoredAfterEachUse)
 {
     ASSERT_TRUE(Sup->CreateSupportWindow("draw", WS_OVERLAPPEDWINDOW, 0, 0, 100, 60, {}, {}));

@@ -21,6 +21,12 @@ void TGenDlg::HandleMessage(TMessage& message)
     case WM_CLOSE:
         EndModal(IDCANCEL);
         return;
+    case WM_DESTROY:
+        // A loop waiting for a dialog that is gone (its owner went) could never be ended.
+        if (CurrentDialog() == Handle)
+            EndModal(IDCANCEL);
+        TGenWnd::HandleMessage(message);
+        return;
     case WM_COMMAND:
         Command(static_cast<std::int32_t>(LowWord(message.WParam)),
                 static_cast<std::int32_t>(HighWord(message.WParam)), TWndHandle::Unpack(message.LParam));

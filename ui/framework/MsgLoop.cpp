@@ -74,7 +74,8 @@ std::int32_t MessageLoop()
 std::int32_t ModalLoop(TWndHandle owner, TWndHandle dialog)
 {
     IWindowAdapter* adapter = WindowAdapter();
-    if (adapter == nullptr)
+    // Nobody could end a loop for a dialog that does not exist.
+    if (adapter == nullptr || !adapter->IsWindow(dialog))
         return 0;
     const TWndHandle saved = gCurrentDialog;
     gCurrentDialog = dialog;
