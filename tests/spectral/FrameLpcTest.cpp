@@ -65,6 +65,59 @@ TEST_F(FrameLpcTest, PitchPeriodOfAVowelGivesItsFormants)
     EXPECT_EQ(2 * record.PoleCount + record.RealCount + record.CoefCount, 14);
 }
 
+// The frame-level edge cases, each through both stages: what the record holds afterwards.
+struct TFrameCase {
+    const char* Name;
+    int Order;
+    int Length;       // frame samples
+    bool Silent;      // zeros instead of the vowel
+    int PolesAtLeast; // complex pairs expected after root finding
+};
+
+class FrameEdgeTest : public testing::TestWithParam<TFrameCase> {};
+
+TEST_P(FrameEdgeTest, RecordHoldsWhatTheFrameAllows)
+{
+    const TFrameCase& row = GetParam();
+    std::vector<float> signal = Vowel(1024);
+    if (row.Silent)
+        std::fill(signal.begin(), signal.end(), 0.0f);
+    const TFrameLpcSettings settings{row.Order, 0.0, 2.0, 4.0};
+    const std::span<const float> buffer(signal.data() + 500 - row.Order - 2, row.Length + row.Order + 2);
+    TLpcAnalyser analyser;
+    TLpcRootFinder finder;
+    std::vector<double> coefs(kMaxLpcOrder + 1);
+    TFFBFrame record(row.Order, row.Order);
+    record.FrameLength = row.Length;
+    ASSERT_TRUE(LpcIntoFrame(analyser, settings, buffer, row.Length, coefs, record));
+    EXPECT_EQ(record.CoefCount, row.Order);
+    EXPECT_EQ(record.LevelDb > -100.f, !row.Silent && row.Length > 0);
+    ASSERT_TRUE(FormantsIntoFrame(finder, 0.0625, record));
+    EXPECT_GE(record.PoleCount, row.PolesAtLeast);
+    EXPECT_LE(2 * record.PoleCount + record.RealCount + record.CoefCount, row.Order);
+    for (float v : record.Values)
+        EXPECT_TRUE(std::isfinite(v));
+    if (row.PolesAtLeast == 0) {
+        EXPECT_EQ(record.F1, 0.f);
+        EXPECT_EQ(record.F2, 0.f);
+        EXPECT_EQ(record.F3, 0.f);
+    }
+}
+
+const TFrameCase kFrameCases[] = {
+    {"order_0_has_no_roots_and_no_formants", 0, 128, false, 0},
+    // One sample: the predictor stays c0 = 1, whose polynomial z^p has only roots at 0.
+    {"one_sample_is_not_analysed", 14, 1, false, 0},
+    {"silence_gives_no_formants", 14, 128, true, 0},
+    {"order_2_is_one_quadratic", 2, 128, false, 0},
+    {"vowel_order_14", 14, 128, false, 3},
+    {"vowel_order_48", 48, 128, false, 3},
+    {"vowel_order_256_long_frame", 256, 400, false, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Frames, FrameEdgeTest, testing::ValuesIn(kFrameCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
 TEST_F(FrameLpcTest, WritersRespectTheRecord)
 {
     const std::vector<float> signal = Vowel(512);
