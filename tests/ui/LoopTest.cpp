@@ -72,7 +72,9 @@ TEST_F(LoopTest, MainWindowDestroyedDuringAModalLoopEndsTheProgram)
         outerResult = outer->RunModal();
     });
     EXPECT_EQ(MessageLoop(), 5);
-    EXPECT_EQ(innerResult, 0);
+    // The inner dialog went with the main window that owns it: Cancel. The outer one's loop took
+    // the quit.
+    EXPECT_EQ(innerResult, 2);
     EXPECT_EQ(outerResult, 0);
     EXPECT_FALSE(Main->HasWindow());
     SetMainWindow({});

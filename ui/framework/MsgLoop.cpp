@@ -87,6 +87,8 @@ std::int32_t ModalLoop(TWndHandle owner, TWndHandle dialog)
     if (!owner.IsNone())
         adapter->EnableWindow(owner, false);
     MessageLoop();
+    // Zero: a quit message ended the loop (and was taken).
+    const bool quitTaken = gModalResult == 0;
     if (!owner.IsNone()) {
         adapter->EnableWindow(owner, true);
         adapter->SetActiveWindow(owner);
@@ -95,7 +97,7 @@ std::int32_t ModalLoop(TWndHandle owner, TWndHandle dialog)
     const std::int32_t result = gModalResult;
     gCurrentDialog = saved;
     gModalResult = 0;
-    if (gMainGone)
+    if (gMainGone && quitTaken)
         adapter->PostQuitMessage(gMainExitCode);
     return result;
 }
