@@ -146,6 +146,91 @@ VK27_FFT_CLONES void Stage4(float* __restrict__ d, const float* __restrict__ w1r
     }
 }
 
+// The same stages on split data (real parts in re, imaginary parts in im): every operation is the
+// one of the interleaved kernels, so the results are the same bit for bit, but the vectors need no
+// shuffles.
+void FirstStagesSplit(float* __restrict__ re, float* __restrict__ im, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; i += 4) {
+        float* __restrict__ xr = re + i;
+        float* __restrict__ xi = im + i;
+        const float ar = xr[0] + xr[1], ai = xi[0] + xi[1];
+        const float br = xr[0] - xr[1], bi = xi[0] - xi[1];
+        const float cr = xr[2] + xr[3], ci = xi[2] + xi[3];
+        const float dr = xr[2] - xr[3], di = xi[2] - xi[3];
+        xr[0] = ar + cr;
+        xi[0] = ai + ci;
+        xr[2] = ar - cr;
+        xi[2] = ai - ci;
+        xr[1] = br + di;
+        xi[1] = bi - dr;
+        xr[3] = br - di;
+        xi[3] = bi + dr;
+    }
+}
+
+VK27_FFT_CLONES void Stage2Split(float* __restrict__ re, float* __restrict__ im, const float* __restrict__ wr,
+                                 const float* __restrict__ wi, std::int32_t count, std::int32_t h)
+{
+    for (std::int32_t base = 0; base < count; base += 2 * h) {
+        float* __restrict__ pr = re + base;
+        float* __restrict__ pi = im + base;
+        float* __restrict__ qr = pr + h;
+        float* __restrict__ qi = pi + h;
+#pragma omp simd
+        for (std::int32_t k = 0; k < h; ++k) {
+            const float ur = qr[k] * wr[k] - qi[k] * wi[k];
+            const float ui = qr[k] * wi[k] + qi[k] * wr[k];
+            const float xr = pr[k], xi = pi[k];
+            qr[k] = xr - ur;
+            qi[k] = xi - ui;
+            pr[k] = xr + ur;
+            pi[k] = xi + ui;
+        }
+    }
+}
+
+VK27_FFT_CLONES void Stage4Split(float* __restrict__ re, float* __restrict__ im,
+                                 const float* __restrict__ w1r, const float* __restrict__ w1i,
+                                 const float* __restrict__ w2r, const float* __restrict__ w2i,
+                                 std::int32_t count, std::int32_t h)
+{
+    for (std::int32_t base = 0; base < count; base += 4 * h) {
+        float* __restrict__ ar = re + base;
+        float* __restrict__ ai = im + base;
+        float* __restrict__ br = ar + h;
+        float* __restrict__ bi = ai + h;
+        float* __restrict__ cr = br + h;
+        float* __restrict__ ci = bi + h;
+        float* __restrict__ er = cr + h;
+        float* __restrict__ ei = ci + h;
+#pragma omp simd
+        for (std::int32_t k = 0; k < h; ++k) {
+            const float tbr = br[k] * w1r[k] - bi[k] * w1i[k];
+            const float tbi = br[k] * w1i[k] + bi[k] * w1r[k];
+            const float ter = er[k] * w1r[k] - ei[k] * w1i[k];
+            const float tei = er[k] * w1i[k] + ei[k] * w1r[k];
+            const float a1r = ar[k] + tbr, a1i = ai[k] + tbi;
+            const float b1r = ar[k] - tbr, b1i = ai[k] - tbi;
+            const float c1r = cr[k] + ter, c1i = ci[k] + tei;
+            const float e1r = cr[k] - ter, e1i = ci[k] - tei;
+            const float ur = c1r * w2r[k] - c1i * w2i[k];
+            const float ui = c1r * w2i[k] + c1i * w2r[k];
+            const float tr = e1r * w2r[k] - e1i * w2i[k];
+            const float ti = e1r * w2i[k] + e1i * w2r[k];
+            const float vr = ti, vi = -tr;
+            ar[k] = a1r + ur;
+            ai[k] = a1i + ui;
+            cr[k] = a1r - ur;
+            ci[k] = a1i - ui;
+            br[k] = b1r + vr;
+            bi[k] = b1i + vi;
+            er[k] = b1r - vr;
+            ei[k] = b1i - vi;
+        }
+    }
+}
+
 // Every stride-th table entry into split arrays.
 void Gather(const TComplexF* __restrict__ table, std::int32_t stride, std::int32_t count,
             float* __restrict__ re, float* __restrict__ im)
@@ -317,30 +402,71 @@ TFFTPlan::TFFTPlan(int t)
         }
     }
     SwapStart[Exp] = static_cast<std::int32_t>(Swaps.size());
+    // Reversal of Exp - 1 bits; a shorter transform shifts it down.
+    const int bits = Exp - 1;
+    Reverse.resize(static_cast<std::size_t>(Pow2(bits)));
+    for (std::uint32_t i = 0; i < Reverse.size(); ++i) {
+        const std::uint32_t full =
+            (std::uint32_t{kByteReverse[i & 0xFF]} << 8) | kByteReverse[(i >> 8) & 0xFF];
+        Reverse[i] = bits > 0 ? static_cast<std::int32_t>(full >> (16 - bits)) : 0;
+    }
 }
 
 bool TFFTPlan::ComplexFFT(std::span<float> data, int n) const
 {
     if (n < 0 || n + 1 > Exp || data.size() < 2 * static_cast<std::size_t>(Pow2(n)))
         return false;
-    if (n == 0)
+    if (n < 3) {
+        // Too short for the split form to pay; the exchanges and the interleaved kernels.
+        if (n == 0)
+            return true;
+        float* d = data.data();
+        for (const TSwap* swap = Swaps.data() + SwapStart[n]; swap != Swaps.data() + SwapStart[n + 1];
+             ++swap) {
+            std::uint64_t x, y;
+            std::memcpy(&x, d + 2 * swap->I, 8);
+            std::memcpy(&y, d + 2 * swap->J, 8);
+            std::memcpy(d + 2 * swap->I, &y, 8);
+            std::memcpy(d + 2 * swap->J, &x, 8);
+        }
+        const float* sre = StageRe.data();
+        const float* sim = StageIm.data();
+        Butterflies(d, n, [sre, sim](int s, int, std::int32_t) {
+            const std::int32_t at = Pow2(s) - 1;
+            return std::pair<const float*, const float*>(sre + at, sim + at);
+        });
         return true;
-    float* d = data.data();
-    const TSwap* swap = Swaps.data() + SwapStart[n];
-    const TSwap* end = Swaps.data() + SwapStart[n + 1];
-    for (; swap != end; ++swap) {
-        std::uint64_t x, y;
-        std::memcpy(&x, d + 2 * swap->I, 8);
-        std::memcpy(&y, d + 2 * swap->J, 8);
-        std::memcpy(d + 2 * swap->I, &y, 8);
-        std::memcpy(d + 2 * swap->J, &x, 8);
     }
-    const float* re = StageRe.data();
-    const float* im = StageIm.data();
-    Butterflies(d, n, [re, im](int s, int, std::int32_t) {
-        const std::int32_t at = Pow2(s) - 1;
-        return std::pair<const float*, const float*>(re + at, im + at);
-    });
+    const std::int32_t count = Pow2(n);
+    float* d = data.data();
+    // The bit reversal and the split into real and imaginary parts in one gather, into scratch on
+    // the stack (the plan stays read-only and shareable).
+    alignas(64) float re[kMaxStageSpan * 2];
+    alignas(64) float im[kMaxStageSpan * 2];
+    const std::int32_t* rev = Reverse.data();
+    const int shift = (Exp - 1) - n;
+    for (std::int32_t j = 0; j < count; ++j) {
+        const std::int32_t r = rev[j] >> shift;
+        re[j] = d[2 * r];
+        im[j] = d[2 * r + 1];
+    }
+    FirstStagesSplit(re, im, count);
+    const float* sre = StageRe.data();
+    const float* sim = StageIm.data();
+    int s = 2;
+    if ((n - s) % 2 != 0) {
+        const std::int32_t h = Pow2(s);
+        Stage2Split(re, im, sre + h - 1, sim + h - 1, count, h);
+        ++s;
+    }
+    for (; s < n; s += 2) {
+        const std::int32_t h = Pow2(s);
+        Stage4Split(re, im, sre + h - 1, sim + h - 1, sre + 2 * h - 1, sim + 2 * h - 1, count, h);
+    }
+    for (std::int32_t j = 0; j < count; ++j) {
+        d[2 * j] = re[j];
+        d[2 * j + 1] = im[j];
+    }
     return true;
 }
 

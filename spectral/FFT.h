@@ -63,6 +63,7 @@ private:
     std::vector<float> StageRe, StageIm; // stage s at offset 2^s - 1
     std::vector<TSwap> Swaps;            // for size 2^n from SwapStart[n]
     std::vector<std::int32_t> SwapStart;
+    std::vector<std::int32_t> Reverse; // bit reversal of TwiddleExp - 1 bits
 };
 
 } // namespace vk27
