@@ -138,7 +138,8 @@ public:
 
     TRef& operator=(const TRef& other)
     {
-        AssignRef(Ptr, other.Ptr);
+        if (Ptr != other.Ptr)
+            AssignRef(Ptr, other.Ptr);
         return *this;
     }
     TRef& operator=(TRef&& other) noexcept

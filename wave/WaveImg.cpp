@@ -303,7 +303,8 @@ void TWaveImg::CreateFiltered(IWaveFilterC* filter, IWaveImg** image)
         return;
     TRef<IWaveSourceC> source;
     CreateSource(source.Out());
-    IWaveSourceC* inputs[1] = {source.Get()};
+    // Connect takes over the caller's reference to its input.
+    IWaveSourceC* inputs[1] = {source.Detach()};
     filter->Connect(inputs, 1);
     TRef<TSourcePipe> pipe = New<TSourcePipe>(filter);
     TWaveImg* filtered = Create(pipe.Get(), nullptr, 0);

@@ -171,7 +171,8 @@ void TWaveObj::ApplyFilter(IWaveFilterC* filter, IWaveObj* source, bool reset)
     IWaveImg* input = source != nullptr ? source->GetImage() : Image.Get();
     TRef<IWaveSourceC> reader;
     input->CreateSource(reader.Out());
-    IWaveSourceC* inputs[1] = {reader.Get()};
+    // Connect takes over the caller's reference to its input.
+    IWaveSourceC* inputs[1] = {reader.Detach()};
     filter->Connect(inputs, 1);
     TRef<TSourcePipe> pipe = New<TSourcePipe>(filter);
     SetSource(pipe.Get(), 0, reset);

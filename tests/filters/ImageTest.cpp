@@ -87,10 +87,9 @@ TEST(ImageTest, IntegratedImageCarriesTheIntegralsUnitsAndRange)
     EXPECT_NEAR(y.back(), 0.5 * 1.0 * (1.0 - std::exp(-0.29995)), 1e-3);
 }
 
-// The image's own CreateFiltered must hand its new source's reference to Connect, which adopts
-// it; while it releases that reference itself the filter reads a freed source. Enable once the
-// image hands the reference over.
-TEST(ImageTest, DISABLED_CreateFilteredReadsThroughTheFilter)
+// CreateFiltered hands its new source's reference to Connect, which adopts it: were the image to
+// release that reference too, the filter would read a freed source (ASan sees it here).
+TEST(ImageTest, CreateFilteredReadsThroughTheFilter)
 {
     const std::vector<float> x(5000, 0.5f);
     TRef<TWaveImg> input = ImageOf(x);

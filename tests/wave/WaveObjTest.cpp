@@ -366,7 +366,7 @@ public:
     {
         Close();
         if (count > 0)
-            AssignRef(Input, sources[0]);
+            Input = sources[0]; // adopts the caller's reference, as every filter does
     }
     void SetParams(const double*, std::int32_t) override {}
     void SetConsole(IConsoleOutC*) override {}
