@@ -149,26 +149,6 @@ VK27_FFT_CLONES void Stage4(float* __restrict__ d, const float* __restrict__ w1r
 // The same stages on split data (real parts in re, imaginary parts in im): every operation is the
 // one of the interleaved kernels, so the results are the same bit for bit, but the vectors need no
 // shuffles.
-void FirstStagesSplit(float* __restrict__ re, float* __restrict__ im, std::int32_t count)
-{
-    for (std::int32_t i = 0; i < count; i += 4) {
-        float* __restrict__ xr = re + i;
-        float* __restrict__ xi = im + i;
-        const float ar = xr[0] + xr[1], ai = xi[0] + xi[1];
-        const float br = xr[0] - xr[1], bi = xi[0] - xi[1];
-        const float cr = xr[2] + xr[3], ci = xi[2] + xi[3];
-        const float dr = xr[2] - xr[3], di = xi[2] - xi[3];
-        xr[0] = ar + cr;
-        xi[0] = ai + ci;
-        xr[2] = ar - cr;
-        xi[2] = ai - ci;
-        xr[1] = br + di;
-        xi[1] = bi - dr;
-        xr[3] = br - di;
-        xi[3] = bi + dr;
-    }
-}
-
 VK27_FFT_CLONES void Stage2Split(float* __restrict__ re, float* __restrict__ im, const float* __restrict__ wr,
                                  const float* __restrict__ wi, std::int32_t count, std::int32_t h)
 {
@@ -190,10 +170,12 @@ VK27_FFT_CLONES void Stage2Split(float* __restrict__ re, float* __restrict__ im,
     }
 }
 
-VK27_FFT_CLONES void Stage4Split(float* __restrict__ re, float* __restrict__ im,
-                                 const float* __restrict__ w1r, const float* __restrict__ w1i,
-                                 const float* __restrict__ w2r, const float* __restrict__ w2i,
-                                 std::int32_t count, std::int32_t h)
+// The last stage may write its results interleaved straight into out instead of back into re, im.
+template <bool Interleave>
+inline void Stage4SplitBody(float* __restrict__ re, float* __restrict__ im, float* __restrict__ out,
+                            const float* __restrict__ w1r, const float* __restrict__ w1i,
+                            const float* __restrict__ w2r, const float* __restrict__ w2i, std::int32_t count,
+                            std::int32_t h)
 {
     for (std::int32_t base = 0; base < count; base += 4 * h) {
         float* __restrict__ ar = re + base;
@@ -219,16 +201,44 @@ VK27_FFT_CLONES void Stage4Split(float* __restrict__ re, float* __restrict__ im,
             const float tr = e1r * w2r[k] - e1i * w2i[k];
             const float ti = e1r * w2i[k] + e1i * w2r[k];
             const float vr = ti, vi = -tr;
-            ar[k] = a1r + ur;
-            ai[k] = a1i + ui;
-            cr[k] = a1r - ur;
-            ci[k] = a1i - ui;
-            br[k] = b1r + vr;
-            bi[k] = b1i + vi;
-            er[k] = b1r - vr;
-            ei[k] = b1i - vi;
+            if constexpr (Interleave) {
+                float* __restrict__ o = out + 2 * (base + k);
+                o[0] = a1r + ur;
+                o[1] = a1i + ui;
+                o[4 * h] = a1r - ur;
+                o[4 * h + 1] = a1i - ui;
+                o[2 * h] = b1r + vr;
+                o[2 * h + 1] = b1i + vi;
+                o[6 * h] = b1r - vr;
+                o[6 * h + 1] = b1i - vi;
+            } else {
+                ar[k] = a1r + ur;
+                ai[k] = a1i + ui;
+                cr[k] = a1r - ur;
+                ci[k] = a1i - ui;
+                br[k] = b1r + vr;
+                bi[k] = b1i + vi;
+                er[k] = b1r - vr;
+                ei[k] = b1i - vi;
+            }
         }
     }
+}
+
+VK27_FFT_CLONES void Stage4Split(float* __restrict__ re, float* __restrict__ im,
+                                 const float* __restrict__ w1r, const float* __restrict__ w1i,
+                                 const float* __restrict__ w2r, const float* __restrict__ w2i,
+                                 std::int32_t count, std::int32_t h)
+{
+    Stage4SplitBody<false>(re, im, nullptr, w1r, w1i, w2r, w2i, count, h);
+}
+
+VK27_FFT_CLONES void Stage4SplitOut(float* __restrict__ re, float* __restrict__ im, float* __restrict__ out,
+                                    const float* __restrict__ w1r, const float* __restrict__ w1i,
+                                    const float* __restrict__ w2r, const float* __restrict__ w2i,
+                                    std::int32_t count, std::int32_t h)
+{
+    Stage4SplitBody<true>(re, im, out, w1r, w1i, w2r, w2i, count, h);
 }
 
 // Every stride-th table entry into split arrays.
@@ -443,14 +453,32 @@ bool TFFTPlan::ComplexFFT(std::span<float> data, int n) const
     // the stack (the plan stays read-only and shareable).
     alignas(64) float re[kMaxStageSpan * 2];
     alignas(64) float im[kMaxStageSpan * 2];
+    // Output group g (entries 4g ... 4g+3) reads the entries r, r + 2Q, r + Q, r + 3Q with
+    // r = reverse(4g) < Q = count / 4; the first two stages are done on them as they arrive.
     const std::int32_t* rev = Reverse.data();
     const int shift = (Exp - 1) - n;
-    for (std::int32_t j = 0; j < count; ++j) {
-        const std::int32_t r = rev[j] >> shift;
-        re[j] = d[2 * r];
-        im[j] = d[2 * r + 1];
+    const std::int32_t quarter = count / 4;
+    for (std::int32_t g = 0; g < quarter; ++g) {
+        const std::int32_t r = rev[4 * g] >> shift;
+        const float* x0 = d + 2 * r;
+        const float* x1 = d + 2 * (r + 2 * quarter);
+        const float* x2 = d + 2 * (r + quarter);
+        const float* x3 = d + 2 * (r + 3 * quarter);
+        const float ar = x0[0] + x1[0], ai = x0[1] + x1[1];
+        const float br = x0[0] - x1[0], bi = x0[1] - x1[1];
+        const float cr = x2[0] + x3[0], ci = x2[1] + x3[1];
+        const float dr = x2[0] - x3[0], di = x2[1] - x3[1];
+        float* __restrict__ yr = re + 4 * g;
+        float* __restrict__ yi = im + 4 * g;
+        yr[0] = ar + cr;
+        yi[0] = ai + ci;
+        yr[2] = ar - cr;
+        yi[2] = ai - ci;
+        yr[1] = br + di;
+        yi[1] = bi - dr;
+        yr[3] = br - di;
+        yi[3] = bi + dr;
     }
-    FirstStagesSplit(re, im, count);
     const float* sre = StageRe.data();
     const float* sim = StageIm.data();
     int s = 2;
@@ -461,8 +489,14 @@ bool TFFTPlan::ComplexFFT(std::span<float> data, int n) const
     }
     for (; s < n; s += 2) {
         const std::int32_t h = Pow2(s);
-        Stage4Split(re, im, sre + h - 1, sim + h - 1, sre + 2 * h - 1, sim + 2 * h - 1, count, h);
+        if (s + 2 < n) {
+            Stage4Split(re, im, sre + h - 1, sim + h - 1, sre + 2 * h - 1, sim + 2 * h - 1, count, h);
+            continue;
+        }
+        Stage4SplitOut(re, im, d, sre + h - 1, sim + h - 1, sre + 2 * h - 1, sim + 2 * h - 1, count, h);
+        return true;
     }
+    // Only a transform of 8 ends on a single stage.
     for (std::int32_t j = 0; j < count; ++j) {
         d[2 * j] = re[j];
         d[2 * j + 1] = im[j];
