@@ -36,7 +36,7 @@ std::string TemplateKeyOfBaseName(std::string_view fileName)
     return key;
 }
 
-template <bool BigEndian>
+template <bool BigEndian, bool Shifted>
 void ConvertWords(const std::uint8_t* __restrict__ bytes, std::int64_t strideWords, std::int32_t n,
                   std::int32_t rightShift, std::int32_t leftShift, std::int16_t* __restrict__ out)
 {
@@ -45,11 +45,25 @@ void ConvertWords(const std::uint8_t* __restrict__ bytes, std::int64_t strideWor
         const std::uint8_t* word = bytes + i * strideBytes;
         const std::uint16_t bits = BigEndian ? static_cast<std::uint16_t>((word[0] << 8) | word[1])
                                              : static_cast<std::uint16_t>(word[0] | (word[1] << 8));
-        // A file with fewer than 15 bits may hold values beyond its range: the shift saturates.
-        const std::int32_t value = (static_cast<std::int32_t>(static_cast<std::int16_t>(bits)) >> rightShift)
-                                   << leftShift;
-        out[i] = static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+        if constexpr (!Shifted) {
+            out[i] = static_cast<std::int16_t>(bits);
+        } else {
+            // A file with fewer than 15 bits may hold values beyond its range: the shift saturates.
+            const std::int32_t value =
+                (static_cast<std::int32_t>(static_cast<std::int16_t>(bits)) >> rightShift) << leftShift;
+            out[i] = static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+        }
     }
+}
+
+/// The loop for the layout's byte order and shift, chosen once per piece.
+void ConvertLayout(const TChannelLayout& layout, const std::uint8_t* bytes, std::int32_t n, std::int16_t* out)
+{
+    const bool shifted = layout.RightShift != 0 || layout.LeftShift != 0;
+    const auto convert = layout.BigEndian
+                             ? (shifted ? ConvertWords<true, true> : ConvertWords<true, false>)
+                             : (shifted ? ConvertWords<false, true> : ConvertWords<false, false>);
+    convert(bytes, layout.StrideWords, n, layout.RightShift, layout.LeftShift, out);
 }
 
 } // namespace
@@ -91,8 +105,8 @@ TWaveReadEnv& DefaultWaveReadEnv()
 }
 
 TGetWave::TGetWave(std::unique_ptr<TByteStream> stream, std::string fileName,
-                   const THeaderTemplates* templates)
-    : Stream(std::move(stream)), FileName(std::move(fileName)), Templates(templates)
+                   const THeaderTemplates* templates, std::shared_ptr<TBlockCache> cache)
+    : Stream(std::move(stream)), FileName(std::move(fileName)), Templates(templates), Cache(std::move(cache))
 {
 }
 
@@ -100,6 +114,7 @@ std::int32_t TGetWave::ReadHeader(std::int32_t channel)
 {
     FileFormat = TWaveFormat::None;
     Active = false;
+    Block.reset();
     NChan = 0;
     Link.clear();
     if (!Stream)
@@ -125,9 +140,9 @@ std::int32_t TGetWave::ReadHeader(std::int32_t channel)
     }
     FileFormat = TWaveFormat::OwnWave;
     Link = AsciiHeader.LinkExt;
-    if (!ResolveChannel(AsciiHeader, channel, fileBytes, ChannelLayout) ||
-        !Stream->Seek(ChannelLayout.DataStart))
+    if (!ResolveChannel(AsciiHeader, channel, fileBytes, ChannelLayout))
         return 0;
+    NextByte = ChannelLayout.DataStart;
     Active = true;
     return 1;
 }
@@ -137,10 +152,11 @@ std::int32_t TGetWave::ReadTemplate(const THeaderTemplate& entry, std::int32_t c
     FileFormat = TWaveFormat::TemplateRaw;
     NChan = 1;
     Res = std::clamp(entry.Res <= 0 ? 15 : entry.Res, 1, 16);
-    if (channel != 1 || !Stream->Seek(0))
+    if (channel != 1)
         return 0;
     ChannelLayout = TChannelLayout{};
     ChannelLayout.DataStart = 0;
+    NextByte = 0;
     ChannelLayout.StrideWords = 1;
     ChannelLayout.Count = static_cast<std::int32_t>(
         std::min<std::int64_t>(Stream->Size() / 2, std::numeric_limits<std::int32_t>::max()));
@@ -208,43 +224,28 @@ void TGetWave::Finish()
         Stream->Close();
 }
 
-bool TGetWave::Refill()
-{
-    if (Buffer.empty())
-        Buffer.resize(2 * static_cast<std::size_t>(kBufferWords));
-    BufferStartWord += ValidWords;
-    PosWord -= ValidWords;
-    ValidWords = 0;
-    // Words a wide stride passes over are not read at all.
-    if (PosWord >= kBufferWords) {
-        BufferStartWord += PosWord;
-        PosWord = 0;
-        if (!Stream->Seek(ChannelLayout.DataStart + 2 * BufferStartWord))
-            return false;
-    }
-    std::int64_t got = 0;
-    Stream->Read(Buffer.data(), static_cast<std::int64_t>(Buffer.size()), got);
-    ValidWords = got / 2;
-    return ValidWords > PosWord;
-}
-
 std::int32_t TGetWave::Gather(std::int16_t* out, std::int32_t n)
 {
-    const std::int64_t stride = ChannelLayout.StrideWords;
+    const std::int64_t strideBytes = 2 * ChannelLayout.StrideWords;
     std::int32_t got = 0;
     while (got < n) {
-        if (PosWord >= ValidWords && !Refill())
-            break;
-        const std::int64_t inBuffer = (ValidWords - PosWord + stride - 1) / stride;
-        const std::int32_t take = static_cast<std::int32_t>(std::min<std::int64_t>(n - got, inBuffer));
-        const std::uint8_t* bytes = Buffer.data() + 2 * PosWord;
-        if (ChannelLayout.BigEndian)
-            ConvertWords<true>(bytes, stride, take, ChannelLayout.RightShift, ChannelLayout.LeftShift,
-                               out + got);
-        else
-            ConvertWords<false>(bytes, stride, take, ChannelLayout.RightShift, ChannelLayout.LeftShift,
-                                out + got);
-        PosWord += take * stride;
+        if (!Block || NextByte < Block->Start ||
+            NextByte + 2 > Block->Start + static_cast<std::int64_t>(Block->Bytes.size())) {
+            if (!Cache)
+                Cache = std::make_shared<TBlockCache>(1);
+            Block.reset(); // so that the cache may reuse it
+            Block = Cache->Get(*Stream, NextByte);
+            // A word cut by the end of the file is no sample.
+            if (!Block || NextByte + 2 > Block->Start + static_cast<std::int64_t>(Block->Bytes.size()))
+                break;
+        }
+        const std::int64_t offset = NextByte - Block->Start;
+        const std::int64_t words =
+            (static_cast<std::int64_t>(Block->Bytes.size()) - offset - 2) / strideBytes + 1;
+        const std::int32_t take = static_cast<std::int32_t>(std::min<std::int64_t>(n - got, words));
+        const std::uint8_t* bytes = Block->Bytes.data() + offset;
+        ConvertLayout(ChannelLayout, bytes, take, out + got);
+        NextByte += take * strideBytes;
         got += take;
     }
     return got;
@@ -263,13 +264,21 @@ std::int32_t WalkWaveFile(const std::string& name, const TWaveReadEnv& env, cons
             break;
         visited.push_back(current);
         std::string link;
+        std::shared_ptr<TBlockCache> cache;
         for (std::int32_t channel = 1;; ++channel) {
             std::unique_ptr<TByteStream> stream = env.Opener->Open(current);
             if (!stream)
                 return status;
             status = 0;
-            TRef<TGetWave> reader = New<TGetWave>(std::move(stream), current, env.Templates);
-            if (reader->ReadHeader(channel) != 1 || !visit(*reader, channel))
+            TRef<TGetWave> reader = New<TGetWave>(std::move(stream), current, env.Templates, cache);
+            if (reader->ReadHeader(channel) != 1)
+                return status;
+            if (!cache) {
+                // Later channels of the file share the first one's blocks.
+                cache = std::make_shared<TBlockCache>(reader->FileChannelCount());
+                reader->ShareCache(cache);
+            }
+            if (!visit(*reader, channel))
                 return status;
             if (channel >= reader->FileChannelCount()) {
                 link = reader->LinkExt();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "wave/WaveDef.h"
+#include "wavefile/BlockCache.h"
 #include "wavefile/ByteStream.h"
 #include "wavefile/WFileHdr.h"
 
@@ -73,13 +74,13 @@ enum class TWaveFormat { None, OwnWave, StandAloneHeader, TemplateRaw };
 /// file when its data ends.
 class TGetWave : public IWavePipe {
 public:
-    /// Words read from the file in one piece.
-    static constexpr std::int32_t kBufferWords = 32768;
     /// Samples passed to a receiver in one call.
     static constexpr std::int32_t kDeliverPiece = 1024;
 
-    /// Takes the stream of the file named fileName; templates may be nil.
-    TGetWave(std::unique_ptr<TByteStream> stream, std::string fileName, const THeaderTemplates* templates);
+    /// Takes the stream of the file named fileName; templates may be nil. The readers of
+    /// the channels of one file may share cache; nil gives the reader one of its own.
+    TGetWave(std::unique_ptr<TByteStream> stream, std::string fileName, const THeaderTemplates* templates,
+             std::shared_ptr<TBlockCache> cache = nullptr);
 
     /// 1 when the file provides channel (1-based), 2 when it is a stand-alone header, 0
     /// otherwise. Positions the reader at the channel's first sample.
@@ -92,6 +93,9 @@ public:
     /// data has ended (the file is then closed).
     bool Deliver(IWaveReceiver* receiver, std::int32_t channel, std::int32_t count) override;
     void SetHold(bool) override {} // 5: a file keeps its samples anyway
+
+    /// The blocks this reader reads through from now on.
+    void ShareCache(std::shared_ptr<TBlockCache> cache) { Cache = std::move(cache); }
 
     TWaveFormat Format() const { return FileFormat; }
     const std::string& FileNameText() const { return FileName; }
@@ -109,7 +113,6 @@ private:
     std::int32_t ReadTemplate(const THeaderTemplate& entry, std::int32_t channel);
     /// Up to n samples into out; fewer at the end of the file.
     std::int32_t Gather(std::int16_t* out, std::int32_t n);
-    bool Refill();
     void Finish();
 
     std::unique_ptr<TByteStream> Stream;
@@ -124,10 +127,9 @@ private:
     std::int32_t Delivered = 0;
     bool Active = false;
 
-    std::vector<std::uint8_t> Buffer; // sized at the first refill
-    std::int64_t BufferStartWord = 0; // of the buffer, counted from the channel's first sample
-    std::int64_t ValidWords = 0;
-    std::int64_t PosWord = 0; // in the buffer; may pass ValidWords until the next refill
+    std::shared_ptr<TBlockCache> Cache;
+    std::shared_ptr<const TFileBlock> Block; // the block the next sample was last found in
+    std::int64_t NextByte = 0;               // file position of the next sample
     std::array<std::int16_t, kDeliverPiece> Piece{};
 };
 

@@ -106,7 +106,7 @@ TEST_F(GetWaveTest, SamplesAreShiftedToFifteenBits)
 TEST_F(GetWaveTest, StridesAcrossTheSlidingBuffer)
 {
     // Three channels over several buffers; the middle one starts mid-scan.
-    const std::int32_t scans = TGetWave::kBufferWords + 777;
+    const std::int32_t scans = static_cast<std::int32_t>(TBlockCache::kBlockBytes / 2) + 777;
     std::vector<std::int16_t> words(static_cast<std::size_t>(3 * scans));
     for (std::int32_t i = 0; i < scans; ++i)
         for (std::int32_t c = 0; c < 3; ++c)
@@ -124,7 +124,7 @@ TEST_F(GetWaveTest, StridesAcrossTheSlidingBuffer)
 
 TEST_F(GetWaveTest, StrideWiderThanTheBuffer)
 {
-    const std::int32_t scan = TGetWave::kBufferWords + 5;
+    const std::int32_t scan = static_cast<std::int32_t>(TBlockCache::kBlockBytes / 2) + 5;
     std::vector<std::int16_t> words(static_cast<std::size_t>(3 * scan), 0);
     for (std::int32_t i = 0; i < 3; ++i)
         words[static_cast<std::size_t>(i * scan + scan - 2)] = static_cast<std::int16_t>(100 + i);
