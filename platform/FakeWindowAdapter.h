@@ -314,6 +314,23 @@ public:
         return {static_cast<std::int32_t>(text.size()) * 6, fontHeight > 0 ? fontHeight : 13};
     }
     TColour GetPixel(TWndHandle, std::int32_t, std::int32_t) override { return 0; }
+    /// Bitmaps are handles in the window table's index space above 0x40000000.
+    TWndHandle CreateBitmap(std::int32_t width, std::int32_t height) override
+    {
+        if (width <= 0 || height <= 0)
+            return {};
+        return {0x40000000u + ++BitmapCount, 1};
+    }
+    void DestroyBitmap(TWndHandle) override {}
+    void CopySurface(TWndHandle target, std::int32_t x, std::int32_t y, std::int32_t width,
+                     std::int32_t height, TWndHandle source, std::int32_t sourceX,
+                     std::int32_t sourceY) override
+    {
+        DrawCalls.push_back(
+            {"copy", target, x, y, width, height, 0,
+             std::to_string(source.Index) + " " + std::to_string(sourceX) + "," + std::to_string(sourceY)});
+    }
+    std::uint32_t BitmapCount = 0;
 
     void SetCursorShape(TWndHandle window, std::int32_t kind) override
     {

@@ -128,6 +128,14 @@ public:
     virtual TSize MeasureText(std::string_view text, std::int32_t fontHeight) = 0;
     /// Colour of one surface pixel (tests and grabs); 0 outside.
     virtual TColour GetPixel(TWndHandle surface, std::int32_t x, std::int32_t y) = 0;
+    /// An off-screen surface of that size, white, drawn on like a window's; none for a size of 0
+    /// or less or one too large to hold.
+    virtual TWndHandle CreateBitmap(std::int32_t width, std::int32_t height) = 0;
+    virtual void DestroyBitmap(TWndHandle bitmap) = 0;
+    /// Plain copy of a rectangle between surfaces (windows or bitmaps), clipped to both.
+    virtual void CopySurface(TWndHandle target, std::int32_t x, std::int32_t y, std::int32_t width,
+                             std::int32_t height, TWndHandle source, std::int32_t sourceX,
+                             std::int32_t sourceY) = 0;
 
     // Mouse and cursor.
     /// kind: 0 arrow, 1 horizontal resize, 2 cross, 3 wait.

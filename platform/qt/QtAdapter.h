@@ -3,6 +3,7 @@
 
 #include "platform/WindowAdapter.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -80,6 +81,11 @@ public:
                   const TTextStyle& style) override;
     TSize MeasureText(std::string_view text, std::int32_t fontHeight) override;
     TColour GetPixel(TWndHandle surface, std::int32_t x, std::int32_t y) override;
+    TWndHandle CreateBitmap(std::int32_t width, std::int32_t height) override;
+    void DestroyBitmap(TWndHandle bitmap) override;
+    void CopySurface(TWndHandle target, std::int32_t x, std::int32_t y, std::int32_t width,
+                     std::int32_t height, TWndHandle source, std::int32_t sourceX,
+                     std::int32_t sourceY) override;
     void SetCursorShape(TWndHandle window, std::int32_t kind) override;
     std::int32_t GetCursorShape(TWndHandle window) override;
     TPoint GetMousePosition(TWndHandle window) override;
@@ -141,6 +147,18 @@ private:
     struct TSlot;
     struct TMenuSlot;
     struct TLoop;
+    struct TBitmapSlot {
+        std::uint32_t Generation = 0;
+        bool Live = false;
+        QImage Image;
+    };
+    /// Bitmap handles carry this bit in their index, so they never resolve as windows.
+    static constexpr std::uint32_t kBitmapBit = 0x80000000u;
+    /// A side longer than this is a mistake, not a bitmap (it would ask for gigabytes).
+    static constexpr std::int32_t kMaxBitmapSide = 16384;
+
+    /// The pixels drawn on: a window's surface (host set) or a bitmap (host null); null when gone.
+    QImage* SurfaceOf(TWndHandle surface, THostWidget*& host);
 
     /// Owner of the adapter's signal connections (they end with the adapter).
     QObject* ContextObject() const;
@@ -161,6 +179,7 @@ private:
     std::vector<TSlot> Slots;
     std::vector<std::uint32_t> FreeSlots;
     std::vector<TMenuSlot> Menus;
+    std::vector<TBitmapSlot> Bitmaps{1};
     std::vector<TLoop*> Loops;
     std::optional<std::int32_t> PendingQuit;
     std::atomic<std::int64_t> PostsPending{0};

@@ -81,22 +81,104 @@ void TQtWindowAdapter::EndPaint(TWndHandle window)
 
 void TQtWindowAdapter::Blit(THostWidget* host, const QRect& rect)
 {
-    // Inside a paint the event's own blit shows it; outside, ask for one.
-    if (!host->InPaint)
+    // Inside a paint the event's own blit shows it; outside, ask for one. Bitmaps show nothing.
+    if (host != nullptr && !host->InPaint)
         host->update(rect);
+}
+
+QImage* TQtWindowAdapter::SurfaceOf(TWndHandle surface, THostWidget*& host)
+{
+    host = nullptr;
+    if ((surface.Index & kBitmapBit) != 0) {
+        const std::uint32_t index = surface.Index & ~kBitmapBit;
+        if (index == 0 || index >= Bitmaps.size() || !Bitmaps[index].Live ||
+            Bitmaps[index].Generation != surface.Generation)
+            return nullptr;
+        QImage* image = &Bitmaps[index].Image;
+        return image->isNull() ? nullptr : image;
+    }
+    host = HostOf(surface);
+    if (host == nullptr || host->Surface.isNull())
+        return nullptr;
+    return &host->Surface;
+}
+
+TWndHandle TQtWindowAdapter::CreateBitmap(std::int32_t width, std::int32_t height)
+{
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide)
+        return {};
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    image.fill(qRgb(255, 255, 255));
+    std::uint32_t index = 1;
+    while (index < Bitmaps.size() && Bitmaps[index].Live)
+        ++index;
+    if (index == Bitmaps.size())
+        Bitmaps.emplace_back();
+    TBitmapSlot& slot = Bitmaps[index];
+    ++slot.Generation;
+    if (slot.Generation == 0)
+        slot.Generation = 1;
+    slot.Live = true;
+    slot.Image = std::move(image);
+    return {index | kBitmapBit, slot.Generation};
+}
+
+void TQtWindowAdapter::DestroyBitmap(TWndHandle bitmap)
+{
+    THostWidget* host = nullptr;
+    if ((bitmap.Index & kBitmapBit) == 0 || SurfaceOf(bitmap, host) == nullptr)
+        return;
+    TBitmapSlot& slot = Bitmaps[bitmap.Index & ~kBitmapBit];
+    slot.Live = false;
+    slot.Image = QImage();
+}
+
+void TQtWindowAdapter::CopySurface(TWndHandle target, std::int32_t x, std::int32_t y, std::int32_t width,
+                                   std::int32_t height, TWndHandle source, std::int32_t sourceX,
+                                   std::int32_t sourceY)
+{
+    THostWidget* targetHost = nullptr;
+    THostWidget* sourceHost = nullptr;
+    QImage* to = SurfaceOf(target, targetHost);
+    const QImage* from = SurfaceOf(source, sourceHost);
+    if (to == nullptr || from == nullptr || width <= 0 || height <= 0)
+        return;
+    // Clip the source rectangle to the source, then the target rectangle to the target.
+    QRect sourceRect = QRect(sourceX, sourceY, width, height).intersected(from->rect());
+    QRect targetRect = sourceRect.translated(x - sourceX, y - sourceY).intersected(to->rect());
+    if (targetRect.isEmpty())
+        return;
+    sourceRect = targetRect.translated(sourceX - x, sourceY - y);
+    if (to == from) {
+        const QImage copy = from->copy(sourceRect);
+        QPainter painter(to);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(targetRect.topLeft(), copy);
+    } else {
+        for (int row = 0; row < targetRect.height(); ++row) {
+            const auto* in = reinterpret_cast<const QRgb*>(from->constScanLine(sourceRect.top() + row)) +
+                             sourceRect.left();
+            auto* out = reinterpret_cast<QRgb*>(to->scanLine(targetRect.top() + row)) + targetRect.left();
+            std::memcpy(out, in, static_cast<std::size_t>(targetRect.width()) * sizeof(QRgb));
+        }
+    }
+    Blit(targetHost, targetRect);
 }
 
 void TQtWindowAdapter::FillRect(TWndHandle surface, const TRect& rect, TColour colour)
 {
-    THostWidget* host = HostOf(surface);
-    if (host == nullptr || host->Surface.isNull())
+    THostWidget* host = nullptr;
+    QImage* image = SurfaceOf(surface, host);
+    if (image == nullptr)
         return;
-    const QRect area = ToQRect(rect).intersected(host->Surface.rect());
+    const QRect area = ToQRect(rect).intersected(image->rect());
     if (area.isEmpty())
         return;
     const QRgb value = ToQRgb(colour);
     for (int row = area.top(); row <= area.bottom(); ++row) {
-        auto* line = reinterpret_cast<QRgb*>(host->Surface.scanLine(row));
+        auto* line = reinterpret_cast<QRgb*>(image->scanLine(row));
         std::fill(line + area.left(), line + area.left() + area.width(), value);
     }
     Blit(host, area);
@@ -153,10 +235,11 @@ void PutPixel(QImage& image, int x, int y, QRgb value, std::int32_t mode)
 void TQtWindowAdapter::DrawLine(TWndHandle surface, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                                 std::int32_t y2, const TPen& pen)
 {
-    THostWidget* host = HostOf(surface);
-    if (host == nullptr || host->Surface.isNull())
+    THostWidget* host = nullptr;
+    QImage* target = SurfaceOf(surface, host);
+    if (target == nullptr)
         return;
-    QImage& image = host->Surface;
+    QImage& image = *target;
     const QRgb value = ToQRgb(pen.Colour);
     if (pen.Width > 1) {
         QPainter painter(&image);
@@ -209,14 +292,15 @@ void TQtWindowAdapter::DrawLine(TWndHandle surface, std::int32_t x1, std::int32_
 void TQtWindowAdapter::DrawText(TWndHandle surface, std::int32_t x, std::int32_t y, std::string_view text,
                                 const TTextStyle& style)
 {
-    THostWidget* host = HostOf(surface);
-    if (host == nullptr || host->Surface.isNull() || text.empty())
+    THostWidget* host = nullptr;
+    QImage* image = SurfaceOf(surface, host);
+    if (image == nullptr || text.empty())
         return;
     const QFont font = FontOf(style.FontHeight);
     const QFontMetrics metrics(font);
     const QString value = FromSystemText(text);
     const QRect cell(x, y, metrics.horizontalAdvance(value), metrics.height());
-    QPainter painter(&host->Surface);
+    QPainter painter(image);
     if (style.Opaque)
         painter.fillRect(cell, QColor(ToQRgb(style.BkColour)));
     painter.setFont(font);
@@ -235,10 +319,11 @@ TSize TQtWindowAdapter::MeasureText(std::string_view text, std::int32_t fontHeig
 
 TColour TQtWindowAdapter::GetPixel(TWndHandle surface, std::int32_t x, std::int32_t y)
 {
-    THostWidget* host = HostOf(surface);
-    if (host == nullptr || !host->Surface.rect().contains(x, y))
+    THostWidget* host = nullptr;
+    const QImage* image = SurfaceOf(surface, host);
+    if (image == nullptr || !image->rect().contains(x, y))
         return 0;
-    return FromQRgb(host->Surface.pixel(x, y));
+    return FromQRgb(image->pixel(x, y));
 }
 
 } // namespace vk27

@@ -329,6 +329,37 @@ TEST_F(SupportTest, DrawingObjectIsReusedAndRestoredAfterEachUse)
     EXPECT_EQ(none, nullptr);
 }
 
+TEST_F(SupportTest, BitmapIsDrawnOffScreenAndCopiedInOneBlock)
+{
+    ASSERT_TRUE(Sup->CreateSupportWindow("bitmap", WS_OVERLAPPEDWINDOW, 0, 0, 100, 60, {}, {}));
+    TWndBitmap bitmap;
+    TWndDraw* draw = nullptr;
+    EXPECT_FALSE(Sup->BeginBitmapDraw(bitmap, draw));
+    bitmap.Resize(0, 10);
+    bitmap.Resize(100000, 100000); // refused, not gigabytes
+    EXPECT_EQ(bitmap.GetWidth(), 0);
+    bitmap.Resize(40, 20);
+    ASSERT_TRUE(Sup->BeginBitmapDraw(bitmap, draw));
+    draw->FillRect({0, 0, 40, 20}, TGenWnd::SolidBrush(vk27::RGB(0, 128, 0)));
+    Sup->EndDraw(draw);
+    EXPECT_EQ(Adapter().GetPixel(bitmap.GetDC().Surface, 39, 19), vk27::RGB(0, 128, 0));
+    ASSERT_TRUE(Sup->BeginDraw(draw));
+    // Partly outside the window and partly outside the bitmap: clipped to both.
+    draw->CopyFrom(bitmap, 80, 50, 40, 20, 0, 0);
+    draw->CopyFrom(bitmap, -30, 0, 40, 20, 0, 0);
+    Sup->EndDraw(draw);
+    const TWndHandle window = Sup->GetHandle();
+    EXPECT_EQ(Adapter().GetPixel(window, 99, 59), vk27::RGB(0, 128, 0));
+    EXPECT_EQ(Adapter().GetPixel(window, 79, 59), kButtonFaceColour);
+    EXPECT_EQ(Adapter().GetPixel(window, 9, 19), vk27::RGB(0, 128, 0));
+    EXPECT_EQ(Adapter().GetPixel(window, 10, 19), kButtonFaceColour);
+    EXPECT_EQ(Adapter().GetPixel(window, 9, 20), kButtonFaceColour);
+    // A new size is a new, white bitmap.
+    bitmap.Resize(10, 10);
+    EXPECT_EQ(Adapter().GetPixel(bitmap.GetDC().Surface, 5, 5), vk27::RGB(255, 255, 255));
+    Sup->DestroyPlatformWindow();
+}
+
 TEST_F(SupportTest, QueryInterfaceAnswersTheSupportIdentifier)
 {
     void* object = nullptr;

@@ -481,6 +481,16 @@ bool TGenSup::BeginDraw(TWndDraw*& draw)
     return true;
 }
 
+bool TGenSup::BeginBitmapDraw(const TWndBitmap& bitmap, TWndDraw*& draw)
+{
+    draw = nullptr;
+    if (bitmap.GetDC().IsNone())
+        return false;
+    draw = GetDraw();
+    draw->AttachBitmap(bitmap);
+    return true;
+}
+
 void TGenSup::EndDraw(TWndDraw* draw)
 {
     if (draw == nullptr)

@@ -253,6 +253,8 @@ public:
     TWndDraw* GetDraw();
     /// A drawing object attached to the window's surface; false (and null) without a window.
     bool BeginDraw(TWndDraw*& draw);
+    /// A drawing object attached to the bitmap; false (and null) before the bitmap has a size.
+    bool BeginBitmapDraw(const TWndBitmap& bitmap, TWndDraw*& draw);
     /// Detaches; frees it when it is not the cached one.
     void EndDraw(TWndDraw* draw);
     /// Holds a reference to the window (the previous one is released).

@@ -14,6 +14,26 @@ IWindowAdapter* Target(bool attached)
 
 } // namespace
 
+TWndBitmap::~TWndBitmap()
+{
+    if (IWindowAdapter* adapter = WindowAdapter(); adapter != nullptr && !Bitmap.IsNone())
+        adapter->DestroyBitmap(Bitmap);
+}
+
+void TWndBitmap::Resize(std::int32_t width, std::int32_t height)
+{
+    if (width <= 0 || height <= 0 || (width == Width && height == Height))
+        return;
+    IWindowAdapter* adapter = WindowAdapter();
+    if (adapter == nullptr)
+        return;
+    if (!Bitmap.IsNone())
+        adapter->DestroyBitmap(Bitmap);
+    Bitmap = adapter->CreateBitmap(width, height);
+    Width = Bitmap.IsNone() ? 0 : width;
+    Height = Bitmap.IsNone() ? 0 : height;
+}
+
 TWndDraw::~TWndDraw()
 {
     Detach();
@@ -31,6 +51,13 @@ void TWndDraw::AttachWindow(TWndHandle window)
     Detach();
     DC = TDC{window};
     Window = window;
+    Attached = true;
+}
+
+void TWndDraw::AttachBitmap(const TWndBitmap& bitmap)
+{
+    Detach();
+    DC = bitmap.GetDC();
     Attached = true;
 }
 
@@ -141,6 +168,13 @@ void TWndDraw::FillRect(const TRect& rect, TBrush brush)
 {
     if (IWindowAdapter* adapter = Target(Attached))
         adapter->FillRect(DC.Surface, rect, brush.Colour);
+}
+
+void TWndDraw::CopyFrom(const TWndBitmap& bitmap, std::int32_t x, std::int32_t y, std::int32_t width,
+                        std::int32_t height, std::int32_t sourceX, std::int32_t sourceY)
+{
+    if (IWindowAdapter* adapter = Target(Attached))
+        adapter->CopySurface(DC.Surface, x, y, width, height, bitmap.GetDC().Surface, sourceX, sourceY);
 }
 
 } // namespace vk27

@@ -26,6 +26,29 @@ inline constexpr std::int32_t R2_NOT = 6;
 inline constexpr std::int32_t R2_XORPEN = 7;
 inline constexpr std::int32_t R2_COPYPEN = 13;
 
+/// An off-screen bitmap compatible with the screen: plots draw into it and copy it to their window
+/// in one block.
+class TWndBitmap {
+public:
+    TWndBitmap() = default;
+    ~TWndBitmap();
+    TWndBitmap(const TWndBitmap&) = delete;
+    TWndBitmap& operator=(const TWndBitmap&) = delete;
+
+    /// A new bitmap of that size (its content is not kept); nothing for a size of 0 or less or
+    /// the size it has.
+    void Resize(std::int32_t width, std::int32_t height);
+    std::int32_t GetWidth() const { return Width; }
+    std::int32_t GetHeight() const { return Height; }
+    /// Its drawing context; none before the first Resize.
+    TDC GetDC() const { return TDC{Bitmap}; }
+
+private:
+    TWndHandle Bitmap;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+};
+
 class TWndDraw {
 public:
     TWndDraw() = default;
@@ -36,6 +59,7 @@ public:
     /// Each first detaches, then attaches.
     void AttachDC(TDC dc);
     void AttachWindow(TWndHandle window);
+    void AttachBitmap(const TWndBitmap& bitmap);
     /// Restores the context's pen, font, colours and mode; the drawing object is then free.
     void Detach();
     bool InUse() const { return Attached; }
@@ -64,6 +88,9 @@ public:
     std::int32_t TextWidth(std::string_view text);
     std::int32_t TextHeight(std::string_view text);
     void FillRect(const TRect& rect, TBrush brush);
+    /// Plain copy of the bitmap's (sourceX, sourceY, width, height) to (x, y).
+    void CopyFrom(const TWndBitmap& bitmap, std::int32_t x, std::int32_t y, std::int32_t width,
+                  std::int32_t height, std::int32_t sourceX, std::int32_t sourceY);
 
 private:
     void Reset();
