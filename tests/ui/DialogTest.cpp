@@ -194,6 +194,22 @@ TEST_F(DialogTest, DialogDestroyedWithItsOwnerEndsItsLoop)
     EXPECT_TRUE(CurrentDialog().IsNone());
 }
 
+TEST_F(DialogTest, NestedDialogsDestroyedWithTheirOwnerEndBothLoops)
+{
+    TFreeOnExit<TTestDlg> outer(MakeDialog("outer", 40));
+    std::int32_t innerResult = -1;
+    Later([&] {
+        // Made while the outer one is active: the outer dialog owns it.
+        TFreeOnExit<TTestDlg> inner(MakeDialog("inner", 80));
+        EXPECT_EQ(inner->GetOwner(), outer->GetHandle());
+        Later([&] { Owner->DestroyPlatformWindow(); });
+        innerResult = inner->RunModal();
+    });
+    EXPECT_EQ(outer->RunModal(), 2);
+    EXPECT_EQ(innerResult, 2);
+    EXPECT_TRUE(CurrentDialog().IsNone());
+}
+
 TEST_F(DialogTest, ReturnAndEscapeAreTheDialogsOkAndCancel)
 {
     struct TCase {

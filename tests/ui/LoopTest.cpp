@@ -58,6 +58,25 @@ TEST_F(LoopTest, QuitInsideAModalLoopEndsOnlyThatLoop)
     EXPECT_EQ(modalResult, 0);
 }
 
+TEST_F(LoopTest, MainWindowDestroyedDuringAModalLoopOfAnotherOwnerEndsTheProgram)
+{
+    SetMainWindow(Main->GetHandle(), 6);
+    TLog otherLog;
+    TRef<TLogWnd> other(New<TLogWnd>(otherLog));
+    ASSERT_TRUE(other->Create("other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, {}));
+    std::int32_t modalResult = -1;
+    Later([&] {
+        TFreeOnExit<TPlainDlg> dialog(New<TPlainDlg>());
+        ASSERT_TRUE(dialog->Create("dialog", 0, 30, 30, 250, 120, other->GetHandle()));
+        Later([&] { Main->DestroyPlatformWindow(); });
+        modalResult = dialog->RunModal();
+    });
+    EXPECT_EQ(MessageLoop(), 6);
+    EXPECT_EQ(modalResult, 0); // its loop took the quit, which was posted again for the main loop
+    other->DestroyPlatformWindow();
+    SetMainWindow({});
+}
+
 TEST_F(LoopTest, MainWindowDestroyedDuringAModalLoopEndsTheProgram)
 {
     SetMainWindow(Main->GetHandle(), 5);
@@ -72,10 +91,9 @@ TEST_F(LoopTest, MainWindowDestroyedDuringAModalLoopEndsTheProgram)
         outerResult = outer->RunModal();
     });
     EXPECT_EQ(MessageLoop(), 5);
-    // The inner dialog went with the main window that owns it: Cancel. The outer one's loop took
-    // the quit.
+    // Both dialogs went with the main window that owns them: Cancel; the main loop took the quit.
     EXPECT_EQ(innerResult, 2);
-    EXPECT_EQ(outerResult, 0);
+    EXPECT_EQ(outerResult, 2);
     EXPECT_FALSE(Main->HasWindow());
     SetMainWindow({});
 }

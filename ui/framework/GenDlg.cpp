@@ -23,8 +23,7 @@ void TGenDlg::HandleMessage(TMessage& message)
         return;
     case WM_DESTROY:
         // A loop waiting for a dialog that is gone (its owner went) could never be ended.
-        if (CurrentDialog() == Handle)
-            EndModal(IDCANCEL);
+        DialogDestroyed(Handle);
         TGenWnd::HandleMessage(message);
         return;
     case WM_COMMAND:

@@ -15,7 +15,7 @@ public:
     TGenDlg();
 
     /// WM_CREATE: CreateControls, -1 when it answers false; WM_CLOSE: EndModal(2); WM_COMMAND:
-    /// Command(id, notification, control); WM_DESTROY of the dialog of the running loop: EndModal(2).
+    /// Command(id, notification, control); WM_DESTROY: the loop that runs for the dialog ends with 2.
     void HandleMessage(TMessage& message) override;
 
     virtual bool OkPressed();     // 6: true lets OK end the dialog

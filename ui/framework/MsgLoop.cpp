@@ -20,6 +20,14 @@ TWndHandle gMainWindow;
 std::int32_t gMainExitCode = 0;
 bool gMainGone = false;
 
+// The dialogs of the running modal loops, innermost last; Gone: its window was destroyed while
+// a loop above it ran.
+struct TModalLevel {
+    TWndHandle Dialog;
+    bool Gone = false;
+};
+std::vector<TModalLevel> gModalLevels;
+
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -82,6 +90,7 @@ std::int32_t ModalLoop(TWndHandle owner, TWndHandle dialog)
     // A nested dialog disables the dialog under it, not the owner it was given.
     if (!saved.IsNone())
         owner = saved;
+    gModalLevels.push_back({dialog, false});
     adapter->ShowWindow(dialog, true);
     adapter->SetActiveWindow(dialog);
     if (!owner.IsNone())
@@ -97,8 +106,12 @@ std::int32_t ModalLoop(TWndHandle owner, TWndHandle dialog)
     const std::int32_t result = gModalResult;
     gCurrentDialog = saved;
     gModalResult = 0;
+    gModalLevels.pop_back();
     if (gMainGone && quitTaken)
         adapter->PostQuitMessage(gMainExitCode);
+    // The dialog under this one went meanwhile: its loop ends now.
+    else if (!gModalLevels.empty() && gModalLevels.back().Gone)
+        EndModal(IDCANCEL);
     return result;
 }
 
@@ -107,6 +120,18 @@ void EndModal(std::int32_t code)
     gModalResult = code;
     if (IWindowAdapter* adapter = WindowAdapter())
         adapter->ExitLoop();
+}
+
+void DialogDestroyed(TWndHandle dialog)
+{
+    for (std::size_t i = 0; i < gModalLevels.size(); ++i) {
+        if (!(gModalLevels[i].Dialog == dialog))
+            continue;
+        if (i + 1 == gModalLevels.size())
+            EndModal(IDCANCEL);
+        else
+            gModalLevels[i].Gone = true;
+    }
 }
 
 void PostQuitMessage(std::int32_t code)

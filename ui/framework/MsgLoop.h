@@ -32,6 +32,10 @@ std::int32_t ModalLoop(TWndHandle owner, TWndHandle dialog);
 /// Ends the innermost modal loop with code.
 void EndModal(std::int32_t code);
 
+/// A dialog's window is being destroyed: a modal loop that runs for it ends with 2 (at once when
+/// it is the innermost, else as soon as the loops above it have ended).
+void DialogDestroyed(TWndHandle dialog);
+
 /// Any thread: the loop that takes it ends with code.
 void PostQuitMessage(std::int32_t code);
 
