@@ -293,8 +293,10 @@ TWndHandle TQtWindowAdapter::CreateWindow(const TWndCreateParams& params)
     THostWidget* parentHost = HostOf(params.Parent);
     if (child && parentHost == nullptr)
         return {};
-    const std::int32_t width = params.Width == CW_USEDEFAULT ? 640 : std::max(params.Width, 0);
-    const std::int32_t height = params.Height == CW_USEDEFAULT ? 480 : std::max(params.Height, 0);
+    const std::int32_t width =
+        params.Width == CW_USEDEFAULT ? 640 : std::clamp(params.Width, 0, kMaxWindowSide);
+    const std::int32_t height =
+        params.Height == CW_USEDEFAULT ? 480 : std::clamp(params.Height, 0, kMaxWindowSide);
 
     THostWidget* host = nullptr;
     TWndHandle handle;
@@ -600,8 +602,8 @@ void TQtWindowAdapter::MoveWindow(TWndHandle window, std::int32_t x, std::int32_
     TSlot* slot = Resolve(window);
     if (slot == nullptr)
         return;
-    width = std::max(width, 0);
-    height = std::max(height, 0);
+    width = std::clamp(width, 0, kMaxWindowSide);
+    height = std::clamp(height, 0, kMaxWindowSide);
     THostWidget* host = slot->Host;
     if (host != nullptr && host->Frame != nullptr) {
         host->Frame->setGeometry(x, y, std::max(width, 1), std::max(height, 1));

@@ -156,6 +156,9 @@ private:
     static constexpr std::uint32_t kBitmapBit = 0x80000000u;
     /// A side longer than this is a mistake, not a bitmap (it would ask for gigabytes).
     static constexpr std::int32_t kMaxBitmapSide = 16384;
+    /// Sizes may come from preset lists; a window's surface is never larger than a bitmap, and
+    /// its mouse coordinates fit the 16-bit halves of a message parameter.
+    static constexpr std::int32_t kMaxWindowSide = kMaxBitmapSide;
 
     /// The pixels drawn on: a window's surface (host set) or a bitmap (host null); null when gone.
     QImage* SurfaceOf(TWndHandle surface, THostWidget*& host);

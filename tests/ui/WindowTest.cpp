@@ -23,8 +23,13 @@ TEST_F(WindowTest, MessagesArriveInOrderAndDestroyEndsTheObject)
     const TWndHandle handle = window->GetHandle();
     window->Place(10, 10, 240, 120);
     EXPECT_EQ(window->GetClientRect(), (TRect{0, 0, 240, 120}));
+    // A size from a preset list that no screen holds is cut, not allocated.
+    window->Place(10, 10, 240, 1 << 30);
+    EXPECT_EQ(window->GetClientRect().Bottom, 16384);
+    window->Place(10, 10, 240, 120);
     Adapter().SendMessage(handle, WM_CLOSE, 0, 0);
-    EXPECT_EQ(log.Ids, (std::vector<std::uint32_t>{WM_CREATE, WM_SIZE, WM_CLOSE, WM_DESTROY}));
+    EXPECT_EQ(log.Ids,
+              (std::vector<std::uint32_t>{WM_CREATE, WM_SIZE, WM_SIZE, WM_SIZE, WM_CLOSE, WM_DESTROY}));
     EXPECT_EQ(log.Destroyed, 1);
     EXPECT_FALSE(Adapter().IsWindow(handle));
 }
