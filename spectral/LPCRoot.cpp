@@ -161,10 +161,8 @@ void ChooseFormants(TFFBFrame& record)
     record.F3 = chosen[2];
 }
 
-TLpcRootFinder::TLpcRootFinder()
+TLpcRootFinder::TLpcRootFinder() : SeedPlan(kSeedExp)
 {
-    const bool made = MakeTwiddles(Twiddles, kSeedExp);
-    (void)made; // a fixed, valid exponent
     Poly.fill(0.0);
     Coefs.fill(0.0);
 }
@@ -195,7 +193,7 @@ int TLpcRootFinder::SeedsFromSpectrum(std::span<const double> coefs, int p)
     // e^(-2 pi i k 256 / 256) = 1: coefficient 256 adds to bin 0's term exactly.
     for (int k = 1; k <= p; ++k)
         Spectrum[k % kPoints] += static_cast<float>(coefs[k]);
-    if (!RealFFT(Spectrum, Twiddles, kSeedExp, kSeedExp))
+    if (!SeedPlan.RealFFT(Spectrum, kSeedExp))
         return 0;
     for (int k = 0; k <= kHalf; ++k) {
         const double re = Spectrum[2 * k], im = Spectrum[2 * k + 1];

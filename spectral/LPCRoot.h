@@ -98,7 +98,7 @@ private:
     void Deflate1(double x);
     void Deflate2(double s, double q);
 
-    std::array<TComplexF, 1 << (kSeedExp - 1)> Twiddles;
+    TFFTPlan SeedPlan; // built once: the seed spectrum is one small transform per frame
     std::array<float, (1 << kSeedExp) + 2> Spectrum;
     std::array<double, (1 << (kSeedExp - 1)) + 1> Power;
     std::array<double, kMaxLpcOrder + 1> Poly;
