@@ -238,7 +238,11 @@ TCommandLine EditorCommand(const char* visual, const char* editor, const std::st
     if (command.Program.empty())
         command.Program = "xdg-open";
     // A relative name that starts with '-' would be read as an option of the editor.
-    command.Arguments.push_back(!fileName.empty() && fileName.front() == '-' ? "./" + fileName : fileName);
+    std::string argument;
+    if (!fileName.empty() && fileName.front() == '-')
+        argument = "./";
+    argument.append(fileName);
+    command.Arguments.push_back(std::move(argument));
     return command;
 }
 
