@@ -380,8 +380,10 @@ bool RealFFT(std::span<float> data, std::span<const TComplexF> twiddles, int a, 
         return false;
     if (!ComplexFFT(data, twiddles, a - 1, t))
         return false;
-    TGatheredStages stages{twiddles.data(), Pow2(t - 1), {}, {}};
-    const auto [wr, wi] = stages(a - 1, 0, half / 2 + 1);
+    // w_k for k = 0 ... M/2: one more than a stage span of the largest complex transform holds.
+    float wr[kMaxTwiddleCount / 2 + 1];
+    float wi[kMaxTwiddleCount / 2 + 1];
+    Gather(twiddles.data(), Pow2(t - a), half / 2 + 1, wr, wi);
     RealBins(data.data(), half, wr, wi);
     return true;
 }
