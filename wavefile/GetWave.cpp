@@ -187,8 +187,10 @@ void TGetWave::GetDescriptor(IWaveDescriptorC** descriptor)
     out->SetChannelName(ChannelLayout.Name.c_str());
     out->SetPresetName(ChannelLayout.Preset.c_str());
     out->SetStartTime(ChannelLayout.StartMs);
-    // A file without a period passes none on (0); the image decides what that shows.
-    out->SetSamplePeriod(ChannelLayout.SamplePeriodMs);
+    // A file without a period passes none on: the descriptor keeps its default, so that no
+    // time axis downstream divides by zero.
+    if (ChannelLayout.SamplePeriodMs > 0.0)
+        out->SetSamplePeriod(ChannelLayout.SamplePeriodMs);
     out->SetRange(ChannelLayout.Range);
     out->SetOffset(ChannelLayout.Offset);
     out->SetLog2Range(kDefaultLog2Range);

@@ -79,6 +79,9 @@ TEST_F(GetWaveTest, DescriptorCarriesTheChannelsCalibration)
     EXPECT_EQ(descriptor->PresetNameText(), "voc");
     EXPECT_EQ(descriptor->FileNameText(), "dir/a.wav");
     EXPECT_EQ(reader->Resolution(), 16);
+
+    Files.Add("b.wav", WaveBlock({"sample_Hz=0"}) + Words({1}));
+    EXPECT_EQ(Descriptor(*Reader("b.wav", 1))->SamplePeriodMs(), kDefaultSamplePeriodMs);
 }
 
 TEST_F(GetWaveTest, SamplesAreShiftedToFifteenBits)
