@@ -138,6 +138,59 @@ TEST_F(GetWaveTest, StrideWiderThanTheBuffer)
     EXPECT_EQ(PullAll(*Reader("wide.wav", 1)), (std::vector<std::int16_t>{100, 101, 102}));
 }
 
+/// Counts the bytes its streams read.
+class TCountingOpener final : public EStreamOpener {
+public:
+    class TStream final : public TByteStream {
+    public:
+        TStream(std::shared_ptr<const std::string> bytes, std::int64_t& total)
+            : Inner(std::move(bytes)), Total(total)
+        {
+        }
+        std::int64_t Size() override { return Inner.Size(); }
+        void Read(void* buffer, std::int64_t count, std::int64_t& got) override
+        {
+            Inner.Read(buffer, count, got);
+            Total += got;
+        }
+        void Close() override { Inner.Close(); }
+        bool Seek(std::int64_t position) override { return Inner.Seek(position); }
+
+    private:
+        TMemoryStream Inner;
+        std::int64_t& Total;
+    };
+
+    explicit TCountingOpener(std::string bytes) : Bytes(std::make_shared<const std::string>(std::move(bytes)))
+    {
+    }
+    std::unique_ptr<TByteStream> Open(const std::string&) override
+    {
+        return std::make_unique<TStream>(Bytes, Total);
+    }
+
+    std::shared_ptr<const std::string> Bytes;
+    std::int64_t Total = 0;
+};
+
+TEST_F(GetWaveTest, ChannelsFilledInTurnReadEachBlockOnce)
+{
+    const std::int32_t channels = 8;
+    const std::int32_t scans = 3 * static_cast<std::int32_t>(TBlockCache::kBlockBytes) / (2 * channels);
+    TCountingOpener files(WaveBlock({"NCHAN=8"}) + Words(Ramp(channels * scans)));
+    const TWaveReadEnv env{&files, nullptr};
+    ASSERT_EQ(ReadWaveFile(Set.Get(), "a.wav", false, env), kWaveStatusRead | kWaveStatusNewSet);
+    const std::int64_t headerBytes = files.Total;
+    TRef<TCollectReceiver> receiver(New<TCollectReceiver>());
+    for (bool more = true; more;) {
+        more = false;
+        for (std::int32_t c = 1; c <= channels; ++c)
+            more = Set->Wave(c).Pipe->Deliver(receiver.Get(), c, 5000) || more;
+    }
+    EXPECT_EQ(receiver->Samples.size(), static_cast<std::size_t>(channels * scans));
+    EXPECT_LE(files.Total - headerBytes, static_cast<std::int64_t>(files.Bytes->size()));
+}
+
 TEST_F(GetWaveTest, AnnouncedCountPastTheEndGivesWhatIsThere)
 {
     Files.Add("short.wav", WaveBlock({"NSAMP=2147483647"}) + Words(Ramp(1500)) + "x");
@@ -310,6 +363,7 @@ TEST_F(GetWaveTest, ScriptBuildsChannelsFromFilesCopiesAndFilters)
                          "HPF=50\r\n" // channel 5 = high-pass of channel 4
                          "ch=2\r\n"
                          "link_ext=../../x\r\n" // not an extension: skipped
+                         "add_ext=.a/../../b\r\n"
                          "new_plot\r\nchannels=2\r\nend_new_plot\r\n"
                          "module:track\r\nfilt=x\r\nend_module\r\n");
     Files.Add("d/s.wav", WaveBlock({"NCHAN=2", "sample_ms=0.05"}) + Words(Ramp(8)));
