@@ -1,10 +1,12 @@
 #include "shell/MWndVK27.h"
 
+#include "filters/FiltPlt.h"
 #include "shell/AboutDlg.h"
 #include "text/StrDef.h"
 #include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"
 #include "ui/framework/GenMenu.h"
+#include "wavefile/WaveFileReader.h"
 
 #include <filesystem>
 #include <system_error>
@@ -20,6 +22,9 @@ constexpr const char* kOpenFilter =
     "*.adf *.ADF *.lst *.LST);;Wave list (.lst) (*.lst *.LST);;Wave header (.hdr) (*.hdr *.HDR);;"
     "Preset list (.pre) (*.pre *.PRE);;All files (*.*) (*)";
 
+// Names come back from the set through fixed buffers; a path is never longer than this.
+constexpr std::int32_t kNameLength = 4096;
+
 std::string CurrentDirectory()
 {
     std::error_code error;
@@ -27,18 +32,60 @@ std::string CurrentDirectory()
     return error ? std::string("/") : path.string();
 }
 
+// The directory of a file, absolute, with a trailing '/'; empty when it cannot be made.
+std::string DirectoryOf(const std::string& fileName)
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(fileName, error);
+    if (error || !path.has_parent_path())
+        return {};
+    std::string dir = path.parent_path().string();
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+std::string ListNameOf(TMultiCh& set)
+{
+    std::string name(kNameLength, '\0');
+    set.GetListName(name.data(), kNameLength);
+    name.resize(std::char_traits<char>::length(name.c_str()));
+    return name;
+}
+
+std::string WaveNameOf(TMultiCh& set)
+{
+    std::string name(kNameLength, '\0');
+    set.GetWaveName(name.data(), kNameLength);
+    name.resize(std::char_traits<char>::length(name.c_str()));
+    return name;
+}
+
 } // namespace
 
-/// The dispatch's view of the window. The wave, wave-list, header and task-list steps decline
-/// until the channel set, the reader and the prompt window exist.
+/// The dispatch's view of the window. The wave steps go to the channel set; the wave-list step
+/// declines while the set has no wave list, the task-list step until the prompt window exists.
 class TMWndVK27::THost final : public EOpenHost {
 public:
     explicit THost(TMWndVK27& window) : Window(window) {}
 
-    bool OpenWave(const std::string&) override { return false; }
-    bool OpenWaveList(const std::string&) override { return false; }
-    bool AddWave(const std::string&) override { return false; }
-    bool OpenHeader(const std::string&) override { return false; }
+    bool OpenWave(const std::string& name) override
+    {
+        // The set reports the opened wave before OpenWave returns; the event needs the name.
+        Window.OpeningName = name;
+        const bool opened = Window.MultiCh->OpenWave(name.c_str());
+        Window.OpeningName.clear();
+        return opened;
+    }
+    bool OpenWaveList(const std::string& name) override { return Window.MultiCh->OpenWaveList(name.c_str()); }
+    bool AddWave(const std::string& name) override
+    {
+        if (!Window.MultiCh->AddWave(name.c_str()))
+            return false;
+        Window.UpdateWaveCommands();
+        return true;
+    }
+    bool OpenHeader(const std::string& name) override { return Window.MultiCh->OpenHeader(name.c_str()); }
     TRef<IStrIn> LoadPresetList(const std::string& name) override
     {
         return OpenStrIn(name, kPresetListSignature);
@@ -62,10 +109,50 @@ private:
     TMWndVK27& Window;
 };
 
+/// The channel set's events, as the main window reacts to them.
+class TMWndVK27::TSetEvents final : public EMultiChEvents {
+public:
+    explicit TSetEvents(TMWndVK27& window) : Window(window) {}
+
+    void ChannelsAdded() override { Window.RebuildViewMenu(); }
+    void ShowPlots(std::int32_t) override {}
+    // EndNew: the set was laid out anew without a file (an empty plot).
+    void SetRebuilt() override { Window.WaveChanged({}); }
+    void WaveOpened() override
+    {
+        // A wave list names the file; without one it is the file being opened.
+        std::string name = WaveNameOf(*Window.MultiCh);
+        Window.WaveChanged(name.empty() ? Window.OpeningName : name);
+    }
+    void OpenFailed(const char* fileName) override
+    {
+        Window.ShowOpenFailure(fileName != nullptr ? fileName : "");
+    }
+    void FilterApplied(std::int32_t) override {}
+    void FiltersRemoved() override {}
+    // Nothing shown can be lost yet: readouts are not logged and recordings not made.
+    bool MayDiscard() override { return true; }
+    void PendingStep() override {}
+    void PlaybackFinished() override {}
+
+private:
+    TMWndVK27& Window;
+};
+
 TMWndVK27::TMWndVK27(const std::string& startDir)
-    : Host(std::make_unique<THost>(*this)), Dispatch(std::make_unique<TOpenDispatch>(State, *Host))
+    : Host(std::make_unique<THost>(*this)), Dispatch(std::make_unique<TOpenDispatch>(State, *Host)),
+      SetEvents(std::make_unique<TSetEvents>(*this))
 {
     InitShellState(State, startDir);
+    TRef<TWaveFileReader> reader(New<TWaveFileReader>());
+    TRef<TFiltPlot> filtPlot(New<TFiltPlot>());
+    TMultiChPorts ports;
+    ports.Events = SetEvents.get();
+    ports.Reader = reader.Get();
+    ports.FiltPlot = filtPlot.Get();
+    // No wave list and no plot windows yet: the set makes plain channels and knows no
+    // neighbours, so Prev and Next stay grayed.
+    MultiCh.Reset(New<TMultiCh>(ports));
 }
 
 TMWndVK27::~TMWndVK27() = default;
@@ -187,8 +274,7 @@ void TMWndVK27::RebuildViewMenu()
     const std::int32_t presetCount = State.ViewPresets ? State.ViewPresets->Count() : 0;
     for (std::int32_t i = 1; i <= presetCount && i <= kMaxViewPresetItems; ++i)
         AppendItem(ViewOpenMenu, cmd::kViewPreset1 + i - 1, State.ViewPresets->GetName(i));
-    // The empty plot has one channel until the channel set lays out the recording preset's.
-    SetItemText(ViewMenu, cmd::kWavePlots, "&Wave plot");
+    SetItemText(ViewMenu, cmd::kWavePlots, MultiCh->GetChannelCount() >= 2 ? "&Wave plots" : "&Wave plot");
 
     // The framework grays items, not submenus: with no wave shown nothing in "&Open" can be
     // chosen, which is what a grayed submenu means.
@@ -217,9 +303,64 @@ void TMWndVK27::RebuildFilterMenu()
     AppendItem(FilterMenu, cmd::kCopyFilter, "&Copy");
 }
 
+void TMWndVK27::UpdateWaveCommands()
+{
+    const bool shown = IsWaveShown();
+    const bool listOpen = IsWaveListOpen();
+    const bool sequence = PlaySequence || Measuring;
+    const bool hasPrev = MultiCh->HasPrev();
+    const bool hasNext = MultiCh->HasNext();
+    EnableMenuItem(cmd::kSaveRecorded, false);
+    EnableMenuItem(cmd::kExportWave, true);
+    EnableMenuItem(cmd::kExportHeader, true);
+    EnableMenuItem(cmd::kPrev, hasPrev);
+    EnableControl(PrevButton, hasPrev);
+    EnableMenuItem(cmd::kNext, hasNext);
+    EnableControl(NextButton, hasNext);
+    // A running sequence grayed it and gives it back when it ends.
+    if (!sequence)
+        EnableMenuItem(cmd::kPlaySequence, hasNext);
+    EnableMenuItem(cmd::kMeasureSequence, shown);
+    EnableMenuItem(cmd::kAddPlot, shown);
+    EnableMenuItem(cmd::kAddIndex, shown);
+    EnableMenuItem(cmd::kSelectWave, shown && !listOpen);
+    EnableMenuItem(cmd::kPlayToEnd, !listOpen && !sequence);
+    SetMenuItemText(cmd::kLogReadouts, "Lo&g readouts");
+    EnableMenuItem(cmd::kLogReadouts, false);
+}
+
+void TMWndVK27::WaveChanged(const std::string& waveName)
+{
+    ShownWave = waveName;
+    if (!waveName.empty()) {
+        const std::string dir = DirectoryOf(waveName);
+        if (!dir.empty())
+            State.WaveDir = dir;
+    }
+    UpdateWaveCommands();
+    RebuildViewMenu();
+    RebuildFilterMenu();
+    RefreshCaption();
+}
+
+bool TMWndVK27::IsWaveListOpen()
+{
+    return !ListNameOf(*MultiCh).empty();
+}
+
+bool TMWndVK27::NewPlotFromPreset()
+{
+    return MultiCh->NewPlotFromPreset();
+}
+
+void TMWndVK27::ShowOpenFailure(const std::string& name)
+{
+    TaskMessage(name, OpenFailureCaption(name), MB_OKCANCEL);
+}
+
 std::string TMWndVK27::CurrentCaption() const
 {
-    return MainWindowCaption(State.PresetListName, {});
+    return MainWindowCaption(State.PresetListName, ShownWave);
 }
 
 void TMWndVK27::RefreshCaption()
@@ -237,6 +378,18 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t, TWndHandle)
     switch (id) {
     case cmd::kOpen:
         CommandOpen();
+        return;
+    case cmd::kAddPlot:
+        CommandAddPlot();
+        return;
+    case cmd::kPrev:
+        MultiCh->Prev(AutoFilt);
+        return;
+    case cmd::kNext:
+        MultiCh->Next(AutoFilt);
+        return;
+    case cmd::kSelectWave:
+        CommandSelectWave();
         return;
     case cmd::kAutoFilt:
         ToggleAutoFilt();
@@ -264,10 +417,50 @@ void TMWndVK27::CommandOpen()
     IPrompter* prompter = Prompter();
     if (prompter == nullptr)
         return;
-    std::string name = State.WaveDir;
+    std::string name = IsWaveShown() ? ShownWave : State.WaveDir;
     if (!prompter->OpenFileName(Handle, "Open", kOpenFilter, name))
         return;
+    if (!MultiCh->CanDiscard(true))
+        return;
     OpenFile(name, false, true);
+}
+
+void TMWndVK27::CommandAddPlot()
+{
+    IPrompter* prompter = Prompter();
+    // Grayed without a wave; a posted command may still arrive.
+    if (prompter == nullptr || !IsWaveShown())
+        return;
+    const std::string pattern = std::filesystem::path(ShownWave).stem().string() + ".*";
+    const std::string filter = pattern + " (" + pattern + ");;All files (*.*) (*)";
+    std::string name = ShownWave;
+    if (!prompter->OpenFileName(Handle, "Add plot", filter, name))
+        return;
+    if (!MultiCh->AddWave(name.c_str()))
+        ShowOpenFailure(name);
+    UpdateWaveCommands();
+    RebuildViewMenu();
+}
+
+void TMWndVK27::CommandSelectWave()
+{
+    IPrompter* prompter = Prompter();
+    if (prompter == nullptr || !IsWaveShown() || IsWaveListOpen())
+        return;
+    std::string pattern = "*";
+    pattern += std::filesystem::path(ShownWave).extension().string();
+    std::string filter = pattern;
+    filter += " (";
+    filter += pattern;
+    filter += ')';
+    std::string name = ShownWave;
+    if (!prompter->OpenFileName(Handle, "Select waveform record", filter, name))
+        return;
+    OpeningName = name;
+    const bool opened = MultiCh->Open(name.c_str(), true, AutoFilt);
+    OpeningName.clear();
+    if (!opened)
+        ShowOpenFailure(name);
 }
 
 void TMWndVK27::CommandAbout()
@@ -295,7 +488,7 @@ TRef<TMWndVK27> StartMainWindow(bool show, const std::vector<std::string>& files
     TRef<TMWndVK27> window(New<TMWndVK27>(CurrentDirectory()));
     if (!window->CreateMainWindow())
         return {};
-    // The empty plot of the recording preset is laid out by the channel set when it exists.
+    window->NewPlotFromPreset();
     for (const std::string& name : files)
         window->OpenFile(name, window->IsWaveShown(), false);
     if (IWindowAdapter* adapter = WindowAdapter())

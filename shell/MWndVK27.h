@@ -6,6 +6,7 @@
 #include "shell/OpenFile.h"
 #include "shell/ShellState.h"
 #include "shell/StartMode.h"
+#include "wave/MultiCh.h"
 
 #include <cstdint>
 #include <memory>
@@ -84,9 +85,17 @@ public:
     /// The open dispatch (see TOpenDispatch::OpenFile).
     bool OpenFile(const std::string& name, bool append, bool interactive);
 
-    /// Whether a wave is shown; the channel set that shows waves arrives with its own code, until
-    /// then nothing is ever shown.
-    bool IsWaveShown() const { return false; }
+    /// Whether a wave is shown: a file was read into the channel set since it was last laid out
+    /// empty. The empty plot of the recording preset is not a wave.
+    bool IsWaveShown() const { return !ShownWave.empty(); }
+    /// The file of the wave shown (as it was named when opened); empty when none is.
+    const std::string& GetShownWave() const { return ShownWave; }
+    /// Whether the channel set has a wave list open.
+    bool IsWaveListOpen();
+
+    /// Lays out an empty plot from the recording preset of the channel set; false (and the set
+    /// unchanged) when the preset has no channels or the shown data may not be discarded.
+    bool NewPlotFromPreset();
 
     /// The caption the window should have now.
     std::string CurrentCaption() const;
@@ -94,6 +103,13 @@ public:
     /// Rebuilds the View menu (its "&Open" submenu included) and the Filter menu.
     void RebuildViewMenu();
     void RebuildFilterMenu();
+    /// The menu items and buttons that follow the shown wave: called after each wave change.
+    void UpdateWaveCommands();
+    /// The box for a file that could not be opened: its name, captioned "Not a sound file" or
+    /// "File not found", OK and Cancel.
+    void ShowOpenFailure(const std::string& name);
+
+    TMultiCh& GetMultiCh() { return *MultiCh; }
 
     TShellState& GetState() { return State; }
     std::int32_t GetPlayMode() const { return PlayMode; }
@@ -114,9 +130,14 @@ protected:
 
 private:
     class THost;
+    class TSetEvents;
 
     TMenuHandle BuildMenuBar();
+    /// The set shows another wave, or an empty plot (waveName empty).
+    void WaveChanged(const std::string& waveName);
     void CommandOpen();
+    void CommandAddPlot();
+    void CommandSelectWave();
     void CommandAbout();
     void ToggleAutoFilt();
     void TogglePlayMode(std::int32_t mode);
@@ -124,6 +145,10 @@ private:
     TShellState State;
     std::unique_ptr<THost> Host;
     std::unique_ptr<TOpenDispatch> Dispatch;
+    std::unique_ptr<TSetEvents> SetEvents;
+    TRef<TMultiCh> MultiCh; // released before the sink it reports to
+    std::string ShownWave;
+    std::string OpeningName; ///< the file OpenWave is reading, for the set's wave-opened event
 
     std::string SequenceFile;
     TWndHandle RecordWindow;
@@ -144,9 +169,9 @@ private:
     bool AutoFilt = false;     ///< "A&uto filt" is checked: Prev and Next keep the filters
 };
 
-/// Creates the main window in the current directory and opens the files in order (appending once
-/// a wave is shown, never interactive); makes it active and, when show is set, visible. None when
-/// the window could not be created.
+/// Creates the main window in the current directory, lays out the empty plot of the recording
+/// preset and opens the files in order (appending once a wave is shown, never interactive);
+/// makes it active and, when show is set, visible. None when the window could not be created.
 TRef<TMWndVK27> StartMainWindow(bool show, const std::vector<std::string>& files);
 
 /// Shows the window in stand-alone mode (in automation mode it stays hidden until a client asks),

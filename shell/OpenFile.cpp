@@ -26,12 +26,15 @@ bool TOpenDispatch::OpenFile(const std::string& name, bool append, bool interact
         return true;
     if (Host.OpenTaskList(name))
         return true;
-    if (interactive) {
-        std::error_code error;
-        const bool exists = std::filesystem::exists(name, error);
-        Host.Message(name, exists ? "Not a sound file" : "File not found", TMessageButtons::OkCancel);
-    }
+    if (interactive)
+        Host.Message(name, OpenFailureCaption(name), TMessageButtons::OkCancel);
     return false;
+}
+
+std::string OpenFailureCaption(const std::string& name)
+{
+    std::error_code error;
+    return std::filesystem::exists(name, error) ? "Not a sound file" : "File not found";
 }
 
 bool TOpenDispatch::OpenPresetList(const std::string& name, bool interactive)

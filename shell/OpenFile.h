@@ -82,6 +82,10 @@ private:
 /// path when it exists, else the absolute form of the name.
 [[nodiscard]] std::string PresetListIdentity(const std::string& name);
 
+/// The caption of the box that reports a file no opener took: "Not a sound file" when the file
+/// exists, "File not found" when it does not.
+[[nodiscard]] std::string OpenFailureCaption(const std::string& name);
+
 /// A file name read from a stored file: '\' is taken as a directory separator as well.
 [[nodiscard]] std::string StoredFileName(std::string_view name);
 
