@@ -1,6 +1,7 @@
 #include "shell/cli/CliCommands.h"
 
 #include "shell/cli/CliInfo.h"
+#include "shell/cli/CliReadout.h"
 
 #include <iostream>
 #include <vector>
@@ -24,6 +25,8 @@ int RunHelp(std::span<const std::string_view>, std::ostream& out, std::ostream&)
 const TCliCommand kCommands[] = {
     {"help", "                  this text", RunHelp},
     {"info", "FILE...           format and channels of each file as the reader sees them", RunInfo},
+    {"readout", "FILE --from MS --to MS [--channel N] [--kind endpoints|stats|RMS_dB]  readout texts",
+     RunReadout},
 };
 
 } // namespace

@@ -1,0 +1,154 @@
+#include "shell/cli/CliReadout.h"
+
+#include "text/Numbers.h"
+#include "timedomain/WReadout.h"
+#include "wave/MultiCh.h"
+#include "wavefile/WaveFileReader.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace vk27 {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: vk27-cli readout FILE --from MS --to MS [--channel N] [--kind endpoints|stats|RMS_dB]\n";
+
+struct TReadoutArgs {
+    std::string FileName;
+    double FromMs = 0.0;
+    double ToMs = 0.0;
+    std::int32_t Channel = 0; // 0: every channel
+    std::string Kind = "endpoints";
+};
+
+/// The arguments, or nothing with the reason on err.
+std::optional<TReadoutArgs> ParseArgs(std::span<const std::string_view> args, std::ostream& err)
+{
+    TReadoutArgs parsed;
+    bool from = false, to = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg.size() < 2 || arg.substr(0, 2) != "--") {
+            if (!parsed.FileName.empty()) {
+                err << "vk27-cli readout: one file only: " << arg << '\n';
+                return std::nullopt;
+            }
+            parsed.FileName = arg;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            err << "vk27-cli readout: " << arg << " needs a value\n";
+            return std::nullopt;
+        }
+        const std::string_view value = args[++i];
+        bool ok = true;
+        if (arg == "--from") {
+            ok = ParseDouble(value, parsed.FromMs) && std::isfinite(parsed.FromMs);
+            from = true;
+        } else if (arg == "--to") {
+            ok = ParseDouble(value, parsed.ToMs) && std::isfinite(parsed.ToMs);
+            to = true;
+        } else if (arg == "--channel") {
+            ok = ParseInt(value, parsed.Channel) && parsed.Channel >= 1 && parsed.Channel <= kMaxChannels;
+        } else if (arg == "--kind") {
+            parsed.Kind = value;
+            ok = parsed.Kind == "endpoints" || parsed.Kind == "stats" || parsed.Kind == "RMS_dB";
+        } else {
+            err << "vk27-cli readout: unknown option " << arg << '\n';
+            return std::nullopt;
+        }
+        if (!ok) {
+            err << "vk27-cli readout: " << arg << ": bad value '" << value << "'\n";
+            return std::nullopt;
+        }
+    }
+    if (parsed.FileName.empty() || !from || !to) {
+        err << kUsage;
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+/// A time after the first sample as a whole sample index of a channel of periodMs; nothing
+/// when it does not fit a 32-bit index.
+std::optional<std::int32_t> TimeToIndex(double ms, double periodMs)
+{
+    const double index = std::nearbyint(ms / periodMs);
+    if (!std::isfinite(index) || index < std::numeric_limits<std::int32_t>::min() ||
+        index > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(index);
+}
+
+/// Polls until the text is finished. The reader's pipe ends with its file, so this ends too;
+/// the guard only keeps a fault from hanging a batch job.
+bool ReadoutText(IWaveReadout& readout, IWaveObj* wave, std::string& text)
+{
+    constexpr std::int64_t kMaxPolls = std::int64_t{1} << 24; // past 2^32 samples a block at a time
+    char buffer[256];
+    readout.Start(wave);
+    for (std::int64_t i = 0; i < kMaxPolls; ++i) {
+        if (readout.GetText(wave, buffer, sizeof buffer)) {
+            text = buffer;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int RunReadout(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+               const TWaveReadEnv& env)
+{
+    const std::optional<TReadoutArgs> parsed = ParseArgs(args, err);
+    if (!parsed)
+        return 2;
+    TRef<TWaveFileReader> reader = New<TWaveFileReader>(env);
+    TMultiChPorts ports;
+    ports.Reader = reader.Get();
+    TRef<TMultiCh> set = New<TMultiCh>(ports);
+    if (!set->OpenWave(parsed->FileName.c_str()) || set->GetChannelCount() < 1) {
+        err << "vk27-cli readout: " << parsed->FileName << ": not a sound file\n";
+        return 1;
+    }
+    const std::int32_t count = set->GetChannelCount();
+    if (parsed->Channel > count) {
+        err << "vk27-cli readout: " << parsed->FileName << " has " << FormatInt(count)
+            << (count == 1 ? " channel\n" : " channels\n");
+        return 2;
+    }
+    // Channel 1 is the time base the others follow; the cursors are set there.
+    IWaveObj* first = set->GetChannel(1);
+    const std::optional<std::int32_t> from = TimeToIndex(parsed->FromMs, first->GetSamplePeriod());
+    const std::optional<std::int32_t> to = TimeToIndex(parsed->ToMs, first->GetSamplePeriod());
+    if (!from || !to) {
+        err << "vk27-cli readout: the times lie beyond any sample index\n";
+        return 2;
+    }
+    first->SetCursor1(*from);
+    first->SetCursor2(*to);
+    const std::int32_t begin = parsed->Channel > 0 ? parsed->Channel : 1;
+    const std::int32_t end = parsed->Channel > 0 ? parsed->Channel : count;
+    for (std::int32_t c = begin; c <= end; ++c) {
+        TRef<IWaveReadout> readout = NewReadoutByName(parsed->Kind, TReadoutHost::MainPlot, c);
+        std::string text;
+        if (!readout || !ReadoutText(*readout, set->GetChannel(c), text)) {
+            err << "vk27-cli readout: channel " << FormatInt(c) << " gave no readout\n";
+            return 1;
+        }
+        out << text << '\n';
+    }
+    return 0;
+}
+
+int RunReadout(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
+{
+    return RunReadout(args, out, err, DefaultWaveReadEnv());
+}
+
+} // namespace vk27
