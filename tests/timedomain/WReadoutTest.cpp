@@ -582,7 +582,8 @@ TEST(ReadoutToolsTest, AgreesWithSoxAndPraatOnARecording)
         EXPECT_NEAR(FieldAfter(statsText, "Mean"), row.SoxDc * range, valueTol);
         EXPECT_NEAR(FieldAfter(statsText, "Min"), row.SoxMin * range, valueTol);
         EXPECT_NEAR(FieldAfter(statsText, "Max"), row.SoxMax * range, valueTol);
-        // sox gives no deviation; over the whole population it is sqrt(rms^2 - mean^2).
+        // sox gives no deviation; over the whole population it is sqrt(rms^2 - mean^2). Made of
+        // two rounded figures, it may be off by a little more than each (1e-4 covers it).
         const double deviation = std::sqrt(row.SoxRms * row.SoxRms - row.SoxDc * row.SoxDc) * range;
         EXPECT_NEAR(FieldAfter(statsText, "Std"), deviation, valueTol + 1e-4);
     }
