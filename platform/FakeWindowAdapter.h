@@ -330,6 +330,14 @@ public:
             {"copy", target, x, y, width, height, 0,
              std::to_string(source.Index) + " " + std::to_string(sourceX) + "," + std::to_string(sourceY)});
     }
+    void StretchIndexed(TWndHandle target, const TRect& targetRect, const std::uint8_t*, std::int32_t,
+                        std::int32_t, std::int32_t, const TRect& source, const TColour*) override
+    {
+        DrawCalls.push_back({"stretch", target, targetRect.Left, targetRect.Top, targetRect.Right,
+                             targetRect.Bottom, 0,
+                             std::to_string(source.Left) + "," + std::to_string(source.Top) + "," +
+                                 std::to_string(source.Right) + "," + std::to_string(source.Bottom)});
+    }
     std::uint32_t BitmapCount = 0;
 
     void SetCursorShape(TWndHandle window, std::int32_t kind) override

@@ -132,6 +132,11 @@ public:
     /// or less or one too large to hold.
     virtual TWndHandle CreateBitmap(std::int32_t width, std::int32_t height) = 0;
     virtual void DestroyBitmap(TWndHandle bitmap) = 0;
+    /// Draws an 8-bit palette image (rows bottom first, stride bytes each) stretched: source is in
+    /// its own pixels with rows counted from the bottom, colours from the 256 entries of table.
+    virtual void StretchIndexed(TWndHandle target, const TRect& targetRect, const std::uint8_t* bits,
+                                std::int32_t stride, std::int32_t width, std::int32_t rows,
+                                const TRect& source, const TColour* table) = 0;
     /// Plain copy of a rectangle between surfaces (windows or bitmaps), clipped to both.
     virtual void CopySurface(TWndHandle target, std::int32_t x, std::int32_t y, std::int32_t width,
                              std::int32_t height, TWndHandle source, std::int32_t sourceX,

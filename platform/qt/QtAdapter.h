@@ -83,6 +83,9 @@ public:
     TColour GetPixel(TWndHandle surface, std::int32_t x, std::int32_t y) override;
     TWndHandle CreateBitmap(std::int32_t width, std::int32_t height) override;
     void DestroyBitmap(TWndHandle bitmap) override;
+    void StretchIndexed(TWndHandle target, const TRect& targetRect, const std::uint8_t* bits,
+                        std::int32_t stride, std::int32_t width, std::int32_t rows, const TRect& source,
+                        const TColour* table) override;
     void CopySurface(TWndHandle target, std::int32_t x, std::int32_t y, std::int32_t width,
                      std::int32_t height, TWndHandle source, std::int32_t sourceX,
                      std::int32_t sourceY) override;

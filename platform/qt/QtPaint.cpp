@@ -135,6 +135,31 @@ void TQtWindowAdapter::DestroyBitmap(TWndHandle bitmap)
     slot.Image = QImage();
 }
 
+void TQtWindowAdapter::StretchIndexed(TWndHandle target, const TRect& targetRect, const std::uint8_t* bits,
+                                      std::int32_t stride, std::int32_t width, std::int32_t rows,
+                                      const TRect& source, const TColour* table)
+{
+    THostWidget* host = nullptr;
+    QImage* to = SurfaceOf(target, host);
+    if (to == nullptr || bits == nullptr || table == nullptr || width <= 0 || rows <= 0 || stride < width ||
+        targetRect.IsEmpty() || source.IsEmpty())
+        return;
+    // A view of the caller's bytes, turned top side up for the painter.
+    QImage view(bits, width, rows, stride, QImage::Format_Indexed8);
+    QList<QRgb> colours(256);
+    for (int i = 0; i < 256; ++i)
+        colours[i] = ToQRgb(table[i]);
+    view.setColorTable(colours);
+    const QImage upright = view.mirrored(false, true);
+    const QRect from(source.Left, rows - source.Bottom, source.Width(), source.Height());
+    QPainter painter(to);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(ToQRect(targetRect), upright, from);
+    painter.end();
+    Blit(host, ToQRect(targetRect).intersected(to->rect()));
+}
+
 void TQtWindowAdapter::CopySurface(TWndHandle target, std::int32_t x, std::int32_t y, std::int32_t width,
                                    std::int32_t height, TWndHandle source, std::int32_t sourceX,
                                    std::int32_t sourceY)

@@ -365,6 +365,36 @@ TEST_F(SupportTest, BitmapIsDrawnOffScreenAndCopiedInOneBlock)
     Sup->DestroyPlatformWindow();
 }
 
+TEST_F(SupportTest, PaletteBitmapIsStretchedTopSideUp)
+{
+    ASSERT_TRUE(Sup->CreateSupportWindow("palette", WS_OVERLAPPEDWINDOW, 0, 0, 100, 60, {}, {}));
+    TDIBitmap dib;
+    ASSERT_TRUE(dib.Allocate(2, 2));
+    dib.MakePalette();
+    dib.FillArea(0, 2, 0, 1, 192); // the bottom row: yellow
+    dib.FillArea(0, 2, 1, 2, 194); // the top row: red
+    TWndDraw* draw = nullptr;
+    ASSERT_TRUE(Sup->BeginDraw(draw));
+    dib.Stretch(*draw, 0, 0, 20, 20, 0, 0, 2, 2);
+    const TWndHandle window = Sup->GetHandle();
+    EXPECT_EQ(Adapter().GetPixel(window, 5, 5), vk27::RGB(255, 0, 0));
+    EXPECT_EQ(Adapter().GetPixel(window, 15, 15), vk27::RGB(255, 255, 0));
+    EXPECT_EQ(Adapter().GetPixel(window, 20, 5), kButtonFaceColour);
+
+    // A bitmap whose pixels are the palette bitmap's bytes, copied with rows from the top.
+    TDIBitmap section;
+    section.MakePalette();
+    TWndBitmap bitmap;
+    bitmap.Resize(&section, 4, 4);
+    ASSERT_TRUE(bitmap.IsDIB());
+    section.SetPixel(0, 3, 193);
+    draw->CopyFrom(bitmap, 30, 0, 4, 4, 0, 0);
+    Sup->EndDraw(draw);
+    EXPECT_EQ(Adapter().GetPixel(window, 30, 0), vk27::RGB(0, 255, 0));
+    EXPECT_EQ(Adapter().GetPixel(window, 30, 3), vk27::RGB(0, 0, 0));
+    Sup->DestroyPlatformWindow();
+}
+
 TEST_F(SupportTest, QueryInterfaceAnswersTheSupportIdentifier)
 {
     void* object = nullptr;

@@ -4,8 +4,10 @@
 
 #include "platform/WindowTypes.h"
 
+#include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace vk27 {
 
@@ -26,8 +28,78 @@ inline constexpr std::int32_t R2_NOT = 6;
 inline constexpr std::int32_t R2_XORPEN = 7;
 inline constexpr std::int32_t R2_COPYPEN = 13;
 
-/// An off-screen bitmap compatible with the screen: plots draw into it and copy it to their window
-/// in one block.
+class TWndDraw;
+
+/// One node of the list WriteColumn takes: a palette index and the next node (null at the end).
+struct TByteNode {
+    std::uint8_t Value = 0;
+    const TByteNode* Next = nullptr;
+};
+
+/// An 8-bit palette bitmap, rows bottom first (row 0 is the bottom line), with a fixed grey
+/// palette; its column operations wrap around the width (the spectrogram's ring buffer).
+class TDIBitmap {
+public:
+    /// Larger sides are refused: they come from settings and would ask for gigabytes.
+    static constexpr std::int32_t kMaxSide = 16384;
+
+    /// Width, Height, Rows and Stride (bytes per row, a multiple of 4); 0 for a size of 0 or less.
+    void SetSize(std::int32_t width, std::int32_t height);
+    /// Frees the bits when this object allocated them.
+    void FreeBits();
+    /// Own bits of that size, all 0; false (and no bits) for a size outside 1..kMaxSide.
+    bool Allocate(std::int32_t width, std::int32_t height);
+    /// Bits of that size, all 0, for the bitmap section of a TWndBitmap (not owned here).
+    bool SelectSection(std::int32_t width, std::int32_t height);
+    /// The system's colours, then entries 64..191 a grey ramp 2 x (i - 64), 192 yellow, 193 green,
+    /// 194 red.
+    void MakePalette();
+    bool HasPalette() const { return Palette; }
+    const std::array<TColour, 256>& GetColourTable() const { return ColourTable; }
+
+    /// Columns c0..c1 - 1 of rows r0..r1 - 1, columns taken as a ring of Width.
+    void FillArea(std::int32_t firstColumn, std::int32_t endColumn, std::int32_t firstRow,
+                  std::int32_t endRow, std::uint8_t value);
+    /// A column >= Width is taken minus Width once; outside the bitmap nothing is written.
+    void SetPixel(std::int32_t column, std::int32_t row, std::uint8_t value);
+    /// Rows 0..min(Rows - 1, lastRow) take one value each from the list, from row 0 (fewer when
+    /// the list ends first).
+    void WriteColumn(std::int32_t column, const TByteNode* list, std::int32_t lastRow);
+    /// For each of the first rows rows, the byte at the column is written into the |shift|
+    /// columns after it (shift > 0) or before it (shift < 0), wrapping around the width.
+    void SmearColumn(std::int32_t column, std::int32_t shift, std::int32_t rows);
+    /// Draws source (sourceX, sourceY from the bottom, width, height) stretched onto the drawing
+    /// object's context at (x, y, width, height), colours from the colour table, plain copy.
+    void Stretch(TWndDraw& draw, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                 std::int32_t sourceX, std::int32_t sourceY, std::int32_t sourceWidth,
+                 std::int32_t sourceHeight) const;
+
+    std::int32_t GetWidth() const { return Width; }
+    std::int32_t GetHeight() const { return Height; }
+    std::int32_t GetStride() const { return Stride; }
+    std::int32_t GetRows() const { return Rows; }
+    /// Null while there are no bits of the present size.
+    std::uint8_t* GetBits() { return HasBits() ? Storage.data() : nullptr; }
+    const std::uint8_t* GetBits() const { return HasBits() ? Storage.data() : nullptr; }
+    bool OwnsTheBits() const { return OwnsBits; }
+
+private:
+    bool HasBits() const;
+    void FillClamped(std::int32_t firstColumn, std::int32_t endColumn, std::int32_t firstRow,
+                     std::int32_t endRow, std::uint8_t value);
+
+    std::array<TColour, 256> ColourTable{};
+    bool Palette = false;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::int32_t Stride = 0;
+    std::int32_t Rows = 0;
+    std::vector<std::uint8_t> Storage;
+    bool OwnsBits = false;
+};
+
+/// An off-screen bitmap: compatible with the screen (plots draw into it and copy it to their
+/// window in one block), or the section of a TDIBitmap (its bytes are the bitmap's pixels).
 class TWndBitmap {
 public:
     TWndBitmap() = default;
@@ -35,16 +107,22 @@ public:
     TWndBitmap(const TWndBitmap&) = delete;
     TWndBitmap& operator=(const TWndBitmap&) = delete;
 
-    /// A new bitmap of that size (its content is not kept); nothing for a size of 0 or less or
-    /// the size it has.
-    void Resize(std::int32_t width, std::int32_t height);
+    /// A new bitmap of that size (its content is not kept), the section of dib when one is given
+    /// (dib then holds the bytes and must stay while the bitmap uses it); nothing for a size of 0
+    /// or less, or for the size and kind it has.
+    void Resize(TDIBitmap* dib, std::int32_t width, std::int32_t height);
+    void Resize(std::int32_t width, std::int32_t height) { Resize(nullptr, width, height); }
     std::int32_t GetWidth() const { return Width; }
     std::int32_t GetHeight() const { return Height; }
-    /// Its drawing context; none before the first Resize.
+    bool IsDIB() const { return Dib != nullptr; }
+    const TDIBitmap* GetDIB() const { return Dib; }
+    /// Its drawing context; none before the first Resize and for a palette bitmap (whose bytes
+    /// are written directly).
     TDC GetDC() const { return TDC{Bitmap}; }
 
 private:
     TWndHandle Bitmap;
+    TDIBitmap* Dib = nullptr;
     std::int32_t Width = 0;
     std::int32_t Height = 0;
 };
@@ -77,6 +155,9 @@ public:
     void SetFontHeight(std::int32_t height);
     /// R2_COPYPEN, R2_XORPEN or R2_NOT; lines only.
     void SetDrawMode(std::int32_t rasterOperation);
+    /// Colours of a true-colour display need no palette: nothing to select or realize.
+    void SetPalette(const TDIBitmap&, std::int32_t) {}
+    bool RealizePalette() { return false; }
 
     void MoveTo(std::int32_t x, std::int32_t y);
     /// A line from the current position, the end point excluded; the end becomes the position.
@@ -88,7 +169,8 @@ public:
     std::int32_t TextWidth(std::string_view text);
     std::int32_t TextHeight(std::string_view text);
     void FillRect(const TRect& rect, TBrush brush);
-    /// Plain copy of the bitmap's (sourceX, sourceY, width, height) to (x, y).
+    /// Plain copy of the bitmap's (sourceX, sourceY, width, height) to (x, y); a palette bitmap's
+    /// rows are counted from the top here as for any other.
     void CopyFrom(const TWndBitmap& bitmap, std::int32_t x, std::int32_t y, std::int32_t width,
                   std::int32_t height, std::int32_t sourceX, std::int32_t sourceY);
 
