@@ -207,8 +207,13 @@ void TQtWindowAdapter::AppendMenuItem(TMenuHandle menu, std::int32_t id, std::st
     QWidget* widget = slot->Widget.data();
     auto* action = new QAction(FromSystemText(text), widget);
     action->setData(id);
-    QObject::connect(action, &QAction::triggered, ContextObject(),
-                     [this, widget, id]() { OnMenuAction(widget, id); });
+    // A check mark is the window's to set: undo the toggle Qt makes on a checkable item before
+    // the command is sent.
+    QObject::connect(action, &QAction::triggered, ContextObject(), [this, widget, action, id](bool checked) {
+        if (action->isCheckable())
+            action->setChecked(!checked);
+        OnMenuAction(widget, id);
+    });
     widget->addAction(action);
 }
 
@@ -249,8 +254,15 @@ void TQtWindowAdapter::ClearMenu(TMenuHandle menu)
     const QList<QAction*> actions = widget->actions();
     for (QAction* action : actions) {
         widget->removeAction(action);
-        if (QMenu* sub = QMenu::menuInAction(action); sub != nullptr && sub->parent() == widget)
+        // A submenu's entry is the submenu's own action: deleting the submenu deletes it too, so
+        // it must not be touched afterwards.
+        QMenu* sub = QMenu::menuInAction(action);
+        if (sub != nullptr && sub->parent() == widget) {
+            const bool entryIsSubmenus = action == sub->menuAction();
             delete sub;
+            if (entryIsSubmenus)
+                continue;
+        }
         if (action->parent() == widget)
             delete action;
     }

@@ -60,6 +60,17 @@ TEST_F(MenuTest, GrayAndCheckAreKeptPerItem)
     EXPECT_FALSE(CheckItem(Bar, 99, true));
 }
 
+TEST_F(MenuTest, ChoosingACheckedItemLeavesItsMarkToTheWindow)
+{
+    ASSERT_TRUE(CheckItem(Bar, 21, true));
+    ASSERT_TRUE(Adapter().TriggerMenuItem(Bar, 21));
+    EXPECT_TRUE(IsItemChecked(Bar, 21));
+    ASSERT_TRUE(CheckItem(Bar, 21, false));
+    ASSERT_TRUE(Adapter().TriggerMenuItem(Bar, 21));
+    EXPECT_FALSE(IsItemChecked(Bar, 21));
+    EXPECT_EQ(Window->Commands, (std::vector<std::uint64_t>{21, 21}));
+}
+
 TEST_F(MenuTest, TextsAreReplacedAndSubmenusRebuilt)
 {
     EXPECT_EQ(GetItemText(Bar, 10), "&Open...\tCtrl+O");
@@ -72,6 +83,16 @@ TEST_F(MenuTest, TextsAreReplacedAndSubmenusRebuilt)
     ASSERT_TRUE(Adapter().TriggerMenuItem(Bar, 23));
     EXPECT_EQ(Window->Commands, (std::vector<std::uint64_t>{23}));
     EXPECT_EQ(GetItemText(File, 22), "b.dat");
+}
+
+TEST_F(MenuTest, ClearingAMenuThatHoldsASubmenuFreesBoth)
+{
+    ClearMenu(File); // holds Recent: its entry goes with it (ASan sees a stale read here)
+    EXPECT_EQ(GetItemText(Bar, 10), "");
+    EXPECT_FALSE(EnableItem(Recent, 21, false));
+    AppendItem(File, 11, "&New");
+    ASSERT_TRUE(Adapter().TriggerMenuItem(Bar, 11));
+    EXPECT_EQ(Window->Commands, (std::vector<std::uint64_t>{11}));
 }
 
 TEST_F(MenuTest, MenuHandlesGoWithTheirWindow)
