@@ -1,5 +1,6 @@
 #include "wavefile/GetWave.h"
 
+#include "wavefile/WFileIn.h"
 #include "wavefile/WaveSynth.h"
 
 #include <algorithm>
@@ -56,9 +57,43 @@ void ConvertWords(const std::uint8_t* __restrict__ bytes, std::int64_t strideWor
     }
 }
 
+/// The stored value of one sample of a layout whose coding is not plain 16-bit words.
+std::int32_t CodedValue(const TChannelLayout& layout, const std::uint8_t* sample)
+{
+    switch (layout.Coding) {
+    case TSampleCoding::UnsignedByte:
+        return (static_cast<std::int32_t>(sample[0]) - 128) * 256;
+    case TSampleCoding::OnesComplement: {
+        const std::int32_t value = static_cast<std::int16_t>(sample[0] | (sample[1] << 8));
+        return value < 0 ? value + 1 : value;
+    }
+    case TSampleCoding::OffsetBinary:
+        return static_cast<std::int32_t>(static_cast<std::uint16_t>(sample[0] | (sample[1] << 8))) -
+               (1 << (std::clamp(layout.CodingBits, 1, 16) - 1));
+    case TSampleCoding::Word16:
+        break;
+    }
+    return static_cast<std::int16_t>(sample[0] | (sample[1] << 8));
+}
+
+/// The foreign codings: little-endian, rare, one general loop.
+void ConvertCoded(const TChannelLayout& layout, const std::uint8_t* bytes, std::int32_t n, std::int16_t* out)
+{
+    const std::int64_t strideBytes = layout.SampleBytes * layout.StrideWords;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t value = (CodedValue(layout, bytes + i * strideBytes) >> layout.RightShift)
+                                   << layout.LeftShift;
+        out[i] = static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+    }
+}
+
 /// The loop for the layout's byte order and shift, chosen once per piece.
 void ConvertLayout(const TChannelLayout& layout, const std::uint8_t* bytes, std::int32_t n, std::int16_t* out)
 {
+    if (layout.Coding != TSampleCoding::Word16) {
+        ConvertCoded(layout, bytes, n, out);
+        return;
+    }
     const bool shifted = layout.RightShift != 0 || layout.LeftShift != 0;
     const auto convert = layout.BigEndian
                              ? (shifted ? ConvertWords<true, true> : ConvertWords<true, false>)
@@ -131,7 +166,7 @@ std::int32_t TGetWave::ReadHeader(std::int32_t channel)
     Stream->Read(head.data(), static_cast<std::int64_t>(head.size()), got);
     head.resize(static_cast<std::size_t>(got));
     if (!ParseAsciiHeader(head, AsciiHeader))
-        return 0;
+        return ReadForeign(head, channel);
     NChan = std::max(AsciiHeader.NChan, 0);
     Res = AsciiHeader.Res;
     if (AsciiHeader.Form == THeaderForm::StandAlone) {
@@ -142,6 +177,44 @@ std::int32_t TGetWave::ReadHeader(std::int32_t channel)
     Link = AsciiHeader.LinkExt;
     if (!ResolveChannel(AsciiHeader, channel, fileBytes, ChannelLayout))
         return 0;
+    NextByte = ChannelLayout.DataStart;
+    Active = true;
+    return 1;
+}
+
+std::int32_t TGetWave::ReadForeign(std::span<const std::uint8_t> head, std::int32_t channel)
+{
+    const TForeignHeader foreign = ReadForeignHeader(head, *Stream, channel);
+    switch (foreign.Format) {
+    case TForeignFormat::None:
+        return 0;
+    case TForeignFormat::Sphere:
+        FileFormat = TWaveFormat::Sphere;
+        break;
+    case TForeignFormat::Riff:
+        FileFormat = TWaveFormat::Riff;
+        break;
+    case TForeignFormat::Csre:
+        FileFormat = TWaveFormat::Csre;
+        break;
+    case TForeignFormat::LayoutA:
+        FileFormat = TWaveFormat::LayoutA;
+        break;
+    case TForeignFormat::LayoutB:
+        FileFormat = TWaveFormat::LayoutB;
+        break;
+    case TForeignFormat::LayoutD:
+        FileFormat = TWaveFormat::LayoutD;
+        break;
+    case TForeignFormat::LayoutE:
+        FileFormat = TWaveFormat::LayoutE;
+        break;
+    }
+    NChan = foreign.NChan;
+    Res = foreign.Res;
+    if (!foreign.HasChannel)
+        return 0;
+    ChannelLayout = foreign.Layout;
     NextByte = ChannelLayout.DataStart;
     Active = true;
     return 1;
@@ -228,22 +301,24 @@ void TGetWave::Finish()
 
 std::int32_t TGetWave::Gather(std::int16_t* out, std::int32_t n)
 {
-    const std::int64_t strideBytes = 2 * ChannelLayout.StrideWords;
+    const std::int64_t sampleBytes = ChannelLayout.SampleBytes;
+    const std::int64_t strideBytes = sampleBytes * ChannelLayout.StrideWords;
     std::int32_t got = 0;
     while (got < n) {
         if (!Block || NextByte < Block->Start ||
-            NextByte + 2 > Block->Start + static_cast<std::int64_t>(Block->Bytes.size())) {
+            NextByte + sampleBytes > Block->Start + static_cast<std::int64_t>(Block->Bytes.size())) {
             if (!Cache)
                 Cache = std::make_shared<TBlockCache>(1);
             Block.reset(); // so that the cache may reuse it
             Block = Cache->Get(*Stream, NextByte);
             // A word cut by the end of the file is no sample.
-            if (!Block || NextByte + 2 > Block->Start + static_cast<std::int64_t>(Block->Bytes.size()))
+            if (!Block ||
+                NextByte + sampleBytes > Block->Start + static_cast<std::int64_t>(Block->Bytes.size()))
                 break;
         }
         const std::int64_t offset = NextByte - Block->Start;
         const std::int64_t words =
-            (static_cast<std::int64_t>(Block->Bytes.size()) - offset - 2) / strideBytes + 1;
+            (static_cast<std::int64_t>(Block->Bytes.size()) - offset - sampleBytes) / strideBytes + 1;
         const std::int32_t take = static_cast<std::int32_t>(std::min<std::int64_t>(n - got, words));
         const std::uint8_t* bytes = Block->Bytes.data() + offset;
         ConvertLayout(ChannelLayout, bytes, take, out + got);

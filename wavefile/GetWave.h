@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,19 @@ struct TWaveReadEnv {
 TWaveReadEnv& DefaultWaveReadEnv();
 
 /// What the file carries, as ReadHeader found it.
-enum class TWaveFormat { None, OwnWave, StandAloneHeader, TemplateRaw };
+enum class TWaveFormat {
+    None,
+    OwnWave,
+    StandAloneHeader,
+    TemplateRaw,
+    Sphere,
+    Riff,
+    Csre,
+    LayoutA,
+    LayoutB,
+    LayoutD,
+    LayoutE
+};
 
 /// Reads one channel of one file. Lives as long as the image that pulls from it; closes its
 /// file when its data ends.
@@ -111,6 +124,7 @@ protected:
 
 private:
     std::int32_t ReadTemplate(const THeaderTemplate& entry, std::int32_t channel);
+    std::int32_t ReadForeign(std::span<const std::uint8_t> head, std::int32_t channel);
     /// Up to n samples into out; fewer at the end of the file.
     std::int32_t Gather(std::int16_t* out, std::int32_t n);
     void Finish();

@@ -108,6 +108,20 @@ bool MatchText(const char* line, const char* key, std::string& value)
     return true;
 }
 
+/// A SPHERE string field: the key, the length digits, one blank, the text.
+bool MatchSphereText(const char* line, const char* key, std::string& value)
+{
+    const char* rest = nullptr;
+    if (!MatchKey(line, key, rest))
+        return false;
+    while (*rest >= '0' && *rest <= '9')
+        ++rest;
+    if (*rest == ' ')
+        ++rest;
+    value = rest;
+    return true;
+}
+
 /// Reads every key the line may start with into the header.
 void ReadKeyLine(const char* line, TAsciiHeader& header, TChannelEntries& entries, double& rateHz)
 {
@@ -141,6 +155,10 @@ void ReadKeyLine(const char* line, TAsciiHeader& header, TChannelEntries& entrie
         return;
     else if (std::strcmp(line, "byte_order=10") == 0 || std::strcmp(line, "sample_byte_format -s2 10") == 0)
         header.BigEndian = true;
+    else if (MatchInt(line, "sample_n_bytes -i ", number))
+        header.SampleNBytes = number;
+    else if (MatchSphereText(line, "sample_coding -s", header.SampleCoding))
+        return;
     else if (MatchInt(line, "nframe_compress=", number))
         header.NFrameCompress = number;
     else if (MatchInt(line, "nblock=", number))
@@ -253,13 +271,11 @@ THeaderForm DetectHeaderForm(std::span<const std::uint8_t> bytes)
     return THeaderForm::None;
 }
 
-bool ParseAsciiHeader(std::span<const std::uint8_t> bytes, TAsciiHeader& header)
+namespace {
+
+/// The key loop over the lines after the first, shared by both text headers.
+void ReadKeyLines(std::span<const std::uint8_t> bytes, TAsciiHeader& header)
 {
-    header = TAsciiHeader{};
-    bytes = bytes.first(std::min<std::size_t>(bytes.size(), kHeaderReadBytes));
-    header.Form = DetectHeaderForm(bytes);
-    if (header.Form == THeaderForm::None)
-        return false;
     TChannelEntries entries(header);
     double rateHz = 0.0;
     std::size_t pos = 0;
@@ -278,6 +294,37 @@ bool ParseAsciiHeader(std::span<const std::uint8_t> bytes, TAsciiHeader& header)
     if (header.Res <= 0)
         header.Res = 15;
     header.Res = std::min(header.Res, 16);
+}
+
+} // namespace
+
+bool ParseAsciiHeader(std::span<const std::uint8_t> bytes, TAsciiHeader& header)
+{
+    header = TAsciiHeader{};
+    bytes = bytes.first(std::min<std::size_t>(bytes.size(), kHeaderReadBytes));
+    header.Form = DetectHeaderForm(bytes);
+    if (header.Form == THeaderForm::None)
+        return false;
+    ReadKeyLines(bytes, header);
+    return true;
+}
+
+bool ParseSphereHeader(std::span<const std::uint8_t> bytes, TAsciiHeader& header)
+{
+    header = TAsciiHeader{};
+    bytes = bytes.first(std::min<std::size_t>(bytes.size(), kHeaderReadBytes));
+    if (!StartsWith(bytes, kSphereSignature))
+        return false;
+    header.Form = THeaderForm::Sphere;
+    // Without `sample_sig_bits` the 16-bit words use all their bits.
+    header.Res = 16;
+    ReadKeyLines(bytes, header);
+    // u-law, 8-bit or shorten-packed samples are no 16-bit words.
+    if ((header.SampleNBytes != 0 && header.SampleNBytes != 2) ||
+        (!header.SampleCoding.empty() && header.SampleCoding != "pcm")) {
+        header.Form = THeaderForm::None;
+        return false;
+    }
     return true;
 }
 
@@ -293,7 +340,8 @@ bool ResolveChannel(const TAsciiHeader& header, std::int32_t channel, std::int64
                     TChannelLayout& layout)
 {
     layout = TChannelLayout{};
-    if (header.Form != THeaderForm::Wave || header.NFrameCompress != 0)
+    if ((header.Form != THeaderForm::Wave && header.Form != THeaderForm::Sphere) ||
+        header.NFrameCompress != 0)
         return false;
     const THeaderChannel* entry = UsableChannel(header, channel);
     if (entry == nullptr || fileBytes < 0)

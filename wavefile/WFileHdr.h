@@ -29,10 +29,13 @@ inline constexpr std::string_view kHeaderTextSignature = "QMRA92Hdr";
 inline constexpr std::string_view kHeaderTextEnd = "end_QMRA92Hdr";
 
 enum class THeaderForm {
-    None,      ///< neither signature
-    Wave,      ///< form 1: entry block followed by samples
-    StandAlone ///< form 2: `.hdr` text without samples
+    None,       ///< neither signature
+    Wave,       ///< form 1: entry block followed by samples
+    StandAlone, ///< form 2: `.hdr` text without samples
+    Sphere      ///< NIST SPHERE: the same key loop over a 1024-byte text header
 };
+
+inline constexpr std::string_view kSphereSignature = "NIST_1A\n   1024\n";
 
 /// The per-channel entries of a header.
 struct THeaderChannel {
@@ -63,6 +66,8 @@ struct TAsciiHeader {
     std::int32_t NCoef = 0;
     double Alpha = 0.0;
     std::int32_t Log2AreaScale = 0;
+    std::int32_t SampleNBytes = 0; ///< SPHERE `sample_n_bytes`; 0 when absent
+    std::string SampleCoding;      ///< SPHERE `sample_coding` value; empty when absent
     /// Channels 1..kMaxHeaderChannels at index 0..31.
     std::array<THeaderChannel, kMaxHeaderChannels> Channels;
 };
@@ -75,10 +80,26 @@ struct TAsciiHeader {
 /// neither signature starts the bytes.
 [[nodiscard]] bool ParseAsciiHeader(std::span<const std::uint8_t> bytes, TAsciiHeader& header);
 
+/// Parses a NIST SPHERE header with the same key loop, from offset 0 up to `end_head`. False
+/// when the signature does not start the bytes, or when the samples are not 16-bit PCM
+/// (`sample_n_bytes` present and not 2, `sample_coding` present and not `pcm`): such samples
+/// would read as noise.
+[[nodiscard]] bool ParseSphereHeader(std::span<const std::uint8_t> bytes, TAsciiHeader& header);
+
+/// How the stored samples become 16-bit words before the shifts.
+enum class TSampleCoding {
+    Word16,         ///< two's-complement 16-bit words
+    UnsignedByte,   ///< one byte b per sample: (b - 128) * 256
+    OnesComplement, ///< 16-bit words; 1 is added to every negative one
+    OffsetBinary    ///< 16-bit words holding value + 2^(CodingBits - 1)
+};
 /// Where and how one channel's samples lie in a file, ready for reading.
 struct TChannelLayout {
     std::int64_t DataStart = 0;   ///< byte position of the channel's first sample
-    std::int64_t StrideWords = 1; ///< DCHAN
+    std::int64_t StrideWords = 1; ///< DCHAN: samples from one to the next
+    std::int32_t SampleBytes = 2; ///< 1 only for TSampleCoding::UnsignedByte
+    TSampleCoding Coding = TSampleCoding::Word16;
+    std::int32_t CodingBits = 16; ///< bits of an offset-binary sample
     std::int32_t Count = 0;       ///< samples of the channel, clamped to what the file holds
     std::int32_t RightShift = 0;  ///< RES - 15 when RES is 16
     std::int32_t LeftShift = 0;   ///< 15 - RES when RES is below 15
@@ -93,7 +114,7 @@ struct TChannelLayout {
     std::string Preset;
 };
 
-/// Resolves channel (1-based) of a form 1 header against the size of its file. False when the
+/// Resolves channel (1-based) of a form 1 (or SPHERE) header against the size of its file. False when the
 /// file does not provide the channel: beyond NCHAN or the entry table, a layout integer out of
 /// range (NCHAN, NSCAN, OCHAN, DCHAN, HDR), or a compressed file (read by the codec only).
 [[nodiscard]] bool ResolveChannel(const TAsciiHeader& header, std::int32_t channel, std::int64_t fileBytes,

@@ -18,6 +18,20 @@ const char* FormatName(TWaveFormat format)
         return "headerless samples (header template)";
     case TWaveFormat::StandAloneHeader:
         return "ASCII waveform header";
+    case TWaveFormat::Sphere:
+        return "NIST SPHERE";
+    case TWaveFormat::Riff:
+        return "RIFF WAVE";
+    case TWaveFormat::Csre:
+        return "CSRE";
+    case TWaveFormat::LayoutA:
+        return "binary layout A";
+    case TWaveFormat::LayoutB:
+        return "binary layout B";
+    case TWaveFormat::LayoutD:
+        return "binary layout D";
+    case TWaveFormat::LayoutE:
+        return "binary layout E";
     case TWaveFormat::None:
         break;
     }
