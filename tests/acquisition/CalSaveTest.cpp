@@ -3,10 +3,12 @@
 #include "acquisition/Presets.h"
 #include "tests/acquisition/PresetTestKit.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace vk27 {
 namespace {
@@ -85,6 +87,27 @@ TEST_F(CalSave, AFailedWriteLeavesTheListAsItWas)
         SaveCalPreset(Cal.Get(), Path, [](const std::string&, std::string_view) { return TRef<IStrOut>(); }),
         TCalSaveStatus::WriteFailed);
     EXPECT_EQ(ReadBytes(Path), Original);
+}
+
+// The real writer, with the disk full for it: a file size limit far below the list's size
+// makes its writes fail (EFBIG, the signal ignored) while the old file, already that large,
+// is not written.
+TEST_F(CalSave, AFullDiskLeavesTheListAsItWas)
+{
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TCalSaveStatus status = SaveCalPreset(Cal.Get(), Path);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(status, TCalSaveStatus::WriteFailed);
+    EXPECT_EQ(ReadBytes(Path), Original);
+    // And with room again it is saved.
+    EXPECT_EQ(SaveCalPreset(Cal.Get(), Path), TCalSaveStatus::Saved);
+    EXPECT_EQ(ReadBytes(Path), ReadBytes(VK27_FIXTURES "/preset_list_saved.txt"));
 }
 
 TEST_F(CalSave, AListWithoutTheSectionIsNotTouched)
