@@ -1,4 +1,5 @@
-// Calibration and recording presets as the rest of the system reaches them.
+// Calibration and recording presets as the rest of the system reaches them. TCalPreset and
+// TRecPreset (acquisition/Presets.h) implement them.
 #pragma once
 
 #include "wave/COMDef.h"

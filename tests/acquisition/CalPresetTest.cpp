@@ -1,6 +1,7 @@
 #include "acquisition/Presets.h"
 #include "tests/acquisition/PresetTestKit.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -122,6 +123,7 @@ TEST(CalPreset, WritesTheGoldenLinesAndReadsThemBack)
         ASSERT_TRUE(out->Close());
     }
     EXPECT_EQ(ReadBytes(path), ReadBytes(VK27_FIXTURES "/cal_written.txt"));
+    std::filesystem::remove(path);
 
     TRef<TLinesOut> lines = New<TLinesOut>();
     cal->WritePreset(lines.Get());

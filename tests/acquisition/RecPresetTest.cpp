@@ -165,7 +165,38 @@ TEST_F(RecPresetCal, LooksChannelsUpByName)
 
 TEST_F(RecPresetCal, ShareCalibrationWithClones)
 {
+    Preset->ReadPreset(
+        SectionOf("NCHAN=3\nNSCAN=5\nADname=PMD\nPP_mask=3\ndefault_view=2\nprompt=go.wav\n"
+                  "CH=1\nCHname=mic\nRES=11\nCH=2\nCHname=flow\nOCHAN=4\nDCHAN=10\nCH=3\nCHname=bare\n")
+            .Get(),
+        "p");
+    Preset->SetRecordingName("take1");
+    Preset->SetSaveFormat(kSaveNoHdr);
+    Preset->SetRecorded(true);
+    Preset->SetDefaultPrompt("d.wav");
+    Preset->SetBufSec(3.0);
+    Preset->SetDspSec(0.5);
+    Preset->SetSampleMs(0.125);
     TRef<IRecPreset> clone = TRef<IRecPreset>::Adopt(Preset->ClonePreset());
+    for (auto get : {&IRecPreset::PresetName, &IRecPreset::ADName, &IRecPreset::PromptFile,
+                     &IRecPreset::RecordingName, &IRecPreset::DefaultPrompt})
+        EXPECT_EQ(Text(get, *clone), Text(get, *Preset));
+    EXPECT_EQ(Text(&IRecPreset::RecordingName, *clone), "take1");
+    for (auto get : {&IRecPreset::NChan, &IRecPreset::NScan, &IRecPreset::PPMask, &IRecPreset::DefaultView,
+                     &IRecPreset::SaveFormat})
+        EXPECT_EQ((clone.Get()->*get)(), (Preset.Get()->*get)());
+    EXPECT_TRUE(clone->Recorded());
+    EXPECT_EQ(clone->BufSec(), 3.0);
+    EXPECT_EQ(clone->DspSec(), 0.5);
+    EXPECT_EQ(clone->SampleMs(), 0.125);
+    for (std::int32_t c = 1; c <= 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(clone->OChan(c), Preset->OChan(c));
+        EXPECT_EQ(clone->DChan(c), Preset->DChan(c));
+        EXPECT_EQ(clone->OwnResolution(c), Preset->OwnResolution(c));
+    }
+    EXPECT_EQ(clone->OChan(2), 4);
+    EXPECT_EQ(clone->OwnResolution(1), 11);
     Preset->SetSessionName("s1");
     EXPECT_EQ(clone->GetCalPreset(), Cal.Get());
     EXPECT_EQ(clone->NChan(), 3);
