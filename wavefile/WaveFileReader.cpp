@@ -2,6 +2,7 @@
 
 #include "text/StrDef.h"
 #include "wave/MultiChDef.h"
+#include "wavefile/SaveWave.h"
 
 namespace vk27 {
 
@@ -20,9 +21,11 @@ bool TWaveFileReader::OpenHeader(const char* name)
     return name != nullptr && RegisterHeaderTemplate(name, Env);
 }
 
-bool TWaveFileReader::SaveWave(IMultiCh*, const char*, std::int32_t)
+bool TWaveFileReader::SaveWave(IMultiCh* set, const char* name, std::int32_t format)
 {
-    return false;
+    if (set == nullptr || name == nullptr || set->GetReader() == nullptr)
+        return false;
+    return SaveWaveChannels(*set->GetReader(), name, format, RecordingOf(set->GetRecPreset()));
 }
 
 THeaderWriteGroup HeaderGroupOfSet(IMultiWaveObj& channels)

@@ -15,7 +15,7 @@ public:
     std::int32_t OpenWaveByName(IMultiWaveObj* channels, const char* name) override;
     std::int32_t AddWaveByName(IMultiWaveObj* channels, const char* name) override;
     bool OpenHeader(const char* name) override;
-    /// The wave writer is not part of this reader: false.
+    /// Saves the set's channels (SaveWaveChannels) with the recording facts of its preset.
     bool SaveWave(IMultiCh* set, const char* name, std::int32_t format) override;
     /// Writes the stand-alone header of channel 1 and the channels after it that share its
     /// resolution and sample period; whether the file now stands under name.

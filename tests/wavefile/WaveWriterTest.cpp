@@ -1,0 +1,426 @@
+// The wave writer and SaveWave over channels held in memory, written to a temporary folder
+// and read back through the reader, byte by byte where the layout matters.
+#include "tests/wavefile/FakeSet.h"
+#include "wavefile/GetWave.h"
+#include "wavefile/SaveWave.h"
+#include "wavefile/WFileOut.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace vk27 {
+namespace {
+
+using test::PullAll;
+
+/// One channel's samples in memory, filled on demand as a lazy image is.
+class TMemImg : public IWaveImg {
+public:
+    std::vector<std::int16_t> Samples;
+    std::int32_t FilledCount = 0;
+    double PeriodMs = 0.125;
+    double StartMs = 0.0;
+    std::string Units = "Pa";
+    std::string Name;
+    std::string Preset;
+
+    void GetUnits(char* b, std::int32_t n) override { CopyTextOut(Units, b, n); }
+    void GetFileName(char*, std::int32_t) override {}
+    void GetChannelName(char* b, std::int32_t n) override { CopyTextOut(Name, b, n); }
+    void GetPresetName(char* b, std::int32_t n) override { CopyTextOut(Preset, b, n); }
+    double GetSamplePeriod() override { return PeriodMs; }
+    double GetStartTime() override { return StartMs; }
+    double GetRange() override { return 2.5; }
+    double GetOffset() override { return 0.0; }
+    std::int32_t GetLog2Range() override { return 15; }
+    std::int32_t GetFilled() override { return FilledCount; }
+    std::int32_t GetCount() override { return static_cast<std::int32_t>(Samples.size()); }
+    bool Fill(std::int32_t count) override
+    {
+        FilledCount = std::min<std::int32_t>(GetCount(), FilledCount + std::min(count, 777));
+        return FilledCount < GetCount();
+    }
+    float GetValue(std::int32_t) override { return 0.0f; }
+    std::int32_t ReadValues(float*, std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ReadRaw(std::int16_t* buffer, std::int32_t stride, std::int32_t start,
+                         std::int32_t count) override
+    {
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::int32_t index = start + i;
+            buffer[static_cast<std::size_t>(i) * static_cast<std::size_t>(stride)] =
+                index >= 0 && index < FilledCount ? Samples[static_cast<std::size_t>(index)] : 0;
+        }
+        return count;
+    }
+    std::int32_t MinMax(std::int16_t&, std::int16_t&, std::int32_t, std::int32_t) override { return 0; }
+    void CreateSource(IWaveSourceC** s) override { *s = nullptr; }
+    void CreateFiltered(IWaveFilterC*, IWaveImg** i) override { *i = nullptr; }
+    void GetDescriptor(IWaveDescriptorC** d) override { *d = nullptr; }
+    void CreateSourceAt(std::int32_t, IWaveSourceC** s) override { *s = nullptr; }
+};
+
+class TMemWave : public test::TFakeWaveObj {
+public:
+    TRef<TMemImg> Img{New<TMemImg>()};
+    std::int32_t Cursor1 = 0, Cursor2 = 0, ViewFirst = 0, ViewLast = 0;
+    std::string FileName;
+
+    IWaveImg* GetImage() override { return Img.Get(); }
+    std::int32_t GetCount() override { return Img->GetCount(); }
+    double GetSamplePeriod() override { return Img->PeriodMs; }
+    std::int32_t GetCursor1() override { return Cursor1; }
+    std::int32_t GetCursor2() override { return Cursor2; }
+    std::int32_t GetViewFirst() override { return ViewFirst; }
+    std::int32_t GetViewLast() override { return ViewLast; }
+    void SetFileName(const char* text) override { FileName = text; }
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::int16_t WordAt(const std::string& bytes, std::size_t at)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                     static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+}
+
+std::uint32_t U32At(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+class WaveWriterTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Folder =
+            std::filesystem::path(testing::TempDir()) /
+            ("vk27_writer_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(Folder);
+        std::filesystem::create_directories(Folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(Folder); }
+
+    std::string Path(const std::string& name) const { return (Folder / name).string(); }
+
+    /// A channel of samples at periodMs; the view spans it and the cursors sit at its ends.
+    TMemWave& AddChannel(std::vector<std::int16_t> samples, double periodMs = 0.125)
+    {
+        TRef<TMemWave> wave(New<TMemWave>());
+        wave->Img->Samples = std::move(samples);
+        wave->Img->PeriodMs = periodMs;
+        wave->Img->Name = "ch" + std::to_string(Set->Waves.size() + 1);
+        wave->ViewLast = wave->Cursor2 = wave->GetCount() - 1;
+        TMemWave& ref = *wave;
+        Set->Waves.emplace_back(wave.Get());
+        return ref;
+    }
+    TMemWave& Channel(std::int32_t c) { return static_cast<TMemWave&>(Set->Wave(c)); }
+
+    bool Save(const std::string& name, std::int32_t format, bool recorded = false)
+    {
+        TSaveRecording recording;
+        recording.Recorded = recorded;
+        return SaveWaveChannels(*Set, Path(name), format, recording);
+    }
+
+    /// The channels of a file the reader opens, as 15-bit samples.
+    std::vector<std::vector<std::int16_t>> ReadBack(const std::string& name)
+    {
+        TRef<test::TFakeSet> set(New<test::TFakeSet>());
+        TFileOpener files;
+        THeaderTemplates templates;
+        TWaveReadEnv env{&files, &templates};
+        std::vector<std::vector<std::int16_t>> out;
+        if (OpenWaveByName(set.Get(), Path(name), env) <= 0)
+            return out;
+        for (std::int32_t c = 1; c <= set->GetChannelCount(); ++c)
+            out.push_back(PullAll(*set->Wave(c).Pipe));
+        return out;
+    }
+
+    std::filesystem::path Folder;
+    TRef<test::TFakeSet> Set{New<test::TFakeSet>()};
+};
+
+const std::vector<std::int16_t> kEdgeValues = {0, 1, -1, 16383, -16384, 20000, -20000, 12345};
+
+TEST_F(WaveWriterTest, EveryFormatStoresItsScaleAndReadsBack)
+{
+    AddChannel(kEdgeValues);
+    struct TCase {
+        std::int32_t Format;
+        std::size_t HeaderBytes;
+        std::vector<std::int16_t> Stored;
+        bool Readable;
+    };
+    // RIFF uses the full 16 bits: 16383 becomes 32766; what does not fit saturates.
+    const std::vector<std::int16_t> riff = {0, 2, -2, 32766, -32768, 32767, -32768, 24690};
+    const TCase cases[] = {
+        {0, 1024, kEdgeValues, true}, {2, 44, riff, true},          {3, 1024, kEdgeValues, true},
+        {4, 0, kEdgeValues, false},   {9, 1024, kEdgeValues, true}, // any other number is the own format
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Format);
+        const std::string name = "f" + std::to_string(row.Format) + ".wav";
+        ASSERT_TRUE(Save(name, row.Format));
+        const std::string bytes = ReadFile(Path(name));
+        ASSERT_EQ(bytes.size(), row.HeaderBytes + 2 * kEdgeValues.size());
+        for (std::size_t i = 0; i < row.Stored.size(); ++i)
+            EXPECT_EQ(WordAt(bytes, row.HeaderBytes + 2 * i), row.Stored[i]) << i;
+        if (!row.Readable)
+            continue;
+        const auto back = ReadBack(name);
+        ASSERT_EQ(back.size(), 1u);
+        std::vector<std::int16_t> expected = row.Stored;
+        if (row.Format == 2)
+            for (std::int16_t& v : expected)
+                v = static_cast<std::int16_t>(v >> 1);
+        EXPECT_EQ(back[0], expected);
+    }
+}
+
+TEST_F(WaveWriterTest, HeadersSayWhatTheSpecifiedLayoutsSay)
+{
+    AddChannel(std::vector<std::int16_t>(5, 7));
+    AddChannel(std::vector<std::int16_t>(5, 9));
+    ASSERT_TRUE(Save("r.wav", 2));
+    const std::string riff = ReadFile(Path("r.wav"));
+    EXPECT_EQ(riff.substr(0, 4), "RIFF");
+    EXPECT_EQ(U32At(riff, 4), 20u + 36u);
+    EXPECT_EQ(U32At(riff, 24), 8000u);
+    EXPECT_EQ(U32At(riff, 28), 32000u);
+    EXPECT_EQ(U32At(riff, 40), 20u);
+    ASSERT_TRUE(Save("s.wav", 3));
+    const std::string sphere = ReadFile(Path("s.wav"));
+    EXPECT_EQ(sphere.substr(0, 160).substr(0, sphere.find('\0')),
+              "NIST_1A\n   1024\nsample_n_bytes -i 2\nsample_byte_format -s2 01\nsample_count -i 5\n"
+              "sample_rate -i 8000\nchannel_count -i 2\nsample_sig_bits -i 15\nend_head\n");
+    EXPECT_EQ(sphere[1023], 26);
+    EXPECT_EQ(WordAt(sphere, 1026), 9);
+}
+
+TEST_F(WaveWriterTest, ChannelsShareAFileOrFormAChain)
+{
+    AddChannel(std::vector<std::int16_t>(300, 1));
+    AddChannel(std::vector<std::int16_t>(300, 2));
+    AddChannel(std::vector<std::int16_t>(300, 3));
+    ASSERT_TRUE(Save("three.wav", 0));
+    std::string header = ReadFile(Path("three.wav")).substr(0, 1024);
+    EXPECT_NE(header.find(std::string("NCHAN=3\0", 8)), std::string::npos);
+    EXPECT_EQ(header.find("link_ext="), std::string::npos);
+    EXPECT_EQ(ReadBack("three.wav").size(), 3u);
+
+    Channel(3).Img->PeriodMs = 0.25;
+    for (const std::int32_t format : {0, 2}) {
+        SCOPED_TRACE(format);
+        const std::string name = "a" + std::to_string(format) + ".wav";
+        ASSERT_TRUE(Save(name, format));
+        ASSERT_TRUE(std::filesystem::exists(Path(name + ".2")));
+        EXPECT_FALSE(std::filesystem::exists(Path(name + ".3")));
+        header = ReadFile(Path(name)).substr(0, 1024);
+        EXPECT_EQ(header.find(std::string("link_ext=.wav.2\0", 16)) != std::string::npos, format == 0);
+    }
+    const auto chain = ReadBack("a0.wav");
+    ASSERT_EQ(chain.size(), 3u);
+    EXPECT_EQ(chain[2], std::vector<std::int16_t>(300, 3));
+    EXPECT_FALSE(Save("c.acc", 1)) << "the compressed format is not written";
+}
+
+TEST_F(WaveWriterTest, CursorsChooseTheRangeAndFreshRecordingsAreRenamedOnlyWhenWhole)
+{
+    std::vector<std::int16_t> ramp(100);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<std::int16_t>(i);
+    AddChannel(ramp);
+    AddChannel(ramp, 0.0625); // twice the rate: the cursors scale to its indexes
+    ASSERT_TRUE(Save("whole.wav", 0, true));
+    EXPECT_EQ(Channel(1).FileName, Path("whole.wav"));
+    EXPECT_EQ(Channel(2).FileName, Path("whole.wav.2"));
+    Channel(1).FileName.clear();
+    Channel(1).Cursor1 = 10;
+    Channel(1).Cursor2 = 20;
+    ASSERT_TRUE(Save("part.wav", 0, true));
+    EXPECT_EQ(Channel(1).FileName, "");
+    const auto part = ReadBack("part.wav");
+    ASSERT_EQ(part.size(), 2u);
+    EXPECT_EQ(part[0], std::vector<std::int16_t>(ramp.begin() + 10, ramp.begin() + 21));
+    EXPECT_EQ(part[1], std::vector<std::int16_t>(ramp.begin() + 20, ramp.begin() + 41));
+}
+
+TEST_F(WaveWriterTest, SamplesGoOutInBufferPieces)
+{
+    struct TCase {
+        std::int32_t Channels;
+        std::int32_t Flushes;
+    };
+    // 10000 frames: 8192 + 1808 words of one channel; of three, pieces of 2730 frames.
+    for (const TCase row : {TCase{1, 2}, TCase{3, 4}}) {
+        SCOPED_TRACE(row.Channels);
+        std::vector<TRef<TMemImg>> images;
+        std::vector<IWaveImg*> raw;
+        for (std::int32_t c = 0; c < row.Channels; ++c) {
+            images.emplace_back(New<TMemImg>());
+            images.back()->Samples.assign(10000, static_cast<std::int16_t>(c));
+            raw.push_back(images.back().Get());
+        }
+        std::vector<std::int16_t> buffer(kWriterBufferBytes / 2);
+        TWaveWriter writer;
+        ASSERT_TRUE(writer.OpenWriter(Path("p.raw"), buffer.data(), kWriterBufferBytes));
+        ASSERT_TRUE(WriteGroup(writer, raw.data(), row.Channels, TWaveFileFormat::Headerless, "", 0, 9999));
+        ASSERT_TRUE(writer.CloseWriter());
+        EXPECT_EQ(writer.Flushes(), row.Flushes);
+        const std::string bytes = ReadFile(Path("p.raw"));
+        ASSERT_EQ(bytes.size(), 20000u * static_cast<std::size_t>(row.Channels));
+        EXPECT_EQ(WordAt(bytes, bytes.size() - 2), row.Channels - 1);
+    }
+}
+
+TEST_F(WaveWriterTest, CloseSettlesTheCount)
+{
+    std::vector<std::int16_t> buffer(kWriterBufferBytes / 2);
+    THeaderWriteGroup group;
+    group.SamplePeriodMs = 0.125;
+    group.Channels.resize(2);
+    const std::int16_t frames[] = {1, 2, 3, 4, 5, 6};
+    // Fewer frames than announced: zeros follow. More: the header is written again.
+    struct TCase {
+        std::int32_t Announced;
+        std::int32_t Written;
+        std::int32_t InFile;
+    };
+    for (const TCase row : {TCase{10, 2, 10}, TCase{1, 3, 3}}) {
+        for (const std::int32_t format : {0, 2, 3}) {
+            SCOPED_TRACE(std::to_string(format) + "/" + std::to_string(row.Announced));
+            group.SampleCount = row.Announced;
+            TWaveWriter writer;
+            ASSERT_TRUE(writer.OpenWriter(Path("c.wav"), buffer.data(), kWriterBufferBytes));
+            const bool header = format == 0   ? writer.WriteOwnHeader(group, "")
+                                : format == 2 ? writer.WriteRiffHeader(group)
+                                              : writer.WriteSphereHeader(group);
+            ASSERT_TRUE(header);
+            writer.WriteFrames(frames, row.Written);
+            ASSERT_TRUE(writer.CloseWriter());
+            const auto back = ReadBack("c.wav");
+            ASSERT_EQ(back.size(), 2u);
+            EXPECT_EQ(back[1].size(), static_cast<std::size_t>(row.InFile));
+            EXPECT_EQ(back[1][1], format == 2 ? 4 : 4);
+            EXPECT_EQ(back[1].back(), row.InFile > row.Written ? 0 : 6);
+        }
+    }
+}
+
+TEST_F(WaveWriterTest, FailedSavesLeaveTheOldFileWhole)
+{
+    AddChannel(std::vector<std::int16_t>(20000, 5));
+    const std::string old = "old contents";
+    WriteFile(Path("keep.wav"), old);
+    // A file that may not grow past 4096 bytes fails its writes as a full disk does.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved20000 = Save("keep.wav", 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(saved20000);
+    EXPECT_EQ(ReadFile(Path("keep.wav")), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder), {}), 1) << "no temporary file left";
+
+    // An empty range writes nothing.
+    Set->Waves.clear();
+    AddChannel({});
+    EXPECT_FALSE(Save("keep.wav", 2));
+    EXPECT_EQ(ReadFile(Path("keep.wav")), old);
+
+    // A RIFF file cannot announce more than 4 GiB.
+    std::vector<std::int16_t> buffer(kWriterBufferBytes / 2);
+    THeaderWriteGroup group;
+    group.Channels.resize(2);
+    group.SampleCount = 1 << 30;
+    TWaveWriter writer;
+    ASSERT_TRUE(writer.OpenWriter(Path("keep.wav"), buffer.data(), kWriterBufferBytes));
+    EXPECT_FALSE(writer.WriteRiffHeader(group));
+    EXPECT_FALSE(writer.CloseWriter());
+    EXPECT_EQ(ReadFile(Path("keep.wav")), old);
+}
+
+TEST_F(WaveWriterTest, SavingOverTheShownFileLeavesItsReaderWhole)
+{
+    std::vector<std::int16_t> first(3000, 111);
+    AddChannel(first);
+    ASSERT_TRUE(Save("shown.wav", 0));
+    // The shown wave reads its file lazily while the user saves over it.
+    TRef<TGetWave> reader(New<TGetWave>(TFileStream::Open(Path("shown.wav")), Path("shown.wav"), nullptr));
+    ASSERT_EQ(reader->ReadHeader(1), 1);
+    Channel(1).Img->Samples.assign(10, -5);
+    Channel(1).Img->FilledCount = 0;
+    Channel(1).ViewLast = Channel(1).Cursor2 = 9;
+    ASSERT_TRUE(Save("shown.wav", 0));
+    EXPECT_EQ(PullAll(*reader), first);
+    EXPECT_EQ(ReadBack("shown.wav")[0], std::vector<std::int16_t>(10, -5));
+}
+
+/// The samples of file as `sox FILE -t s16 -` gives them; empty without sox.
+std::vector<std::int16_t> SoxRead(const std::string& file, const std::string& type)
+{
+    const std::string command = "sox " + type + " '" + file + "' -t s16 - 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::vector<std::int16_t> out;
+    if (pipe == nullptr)
+        return out;
+    unsigned char b[2];
+    while (std::fread(b, 1, 2, pipe) == 2)
+        out.push_back(static_cast<std::int16_t>(b[0] | b[1] << 8));
+    pclose(pipe);
+    return out;
+}
+
+TEST_F(WaveWriterTest, SoxReadsWhatWeWrite)
+{
+    if (std::system("sox --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sox is not installed";
+    std::vector<std::int16_t> samples(500);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>((static_cast<std::int32_t>(i) * 131) % 32768 - 16384);
+    AddChannel(samples);
+    AddChannel(std::vector<std::int16_t>(samples.rbegin(), samples.rend()));
+    std::vector<std::int16_t> interleaved;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        interleaved.push_back(samples[i]);
+        interleaved.push_back(samples[samples.size() - 1 - i]);
+    }
+    ASSERT_TRUE(Save("x.wav", 2));
+    std::vector<std::int16_t> riff = interleaved;
+    for (std::int16_t& v : riff)
+        v = static_cast<std::int16_t>(v * 2);
+    EXPECT_EQ(SoxRead(Path("x.wav"), ""), riff);
+    // sox takes the SPHERE words as 16-bit values: the 15-bit scale as it is.
+    ASSERT_TRUE(Save("x.sph", 3));
+    EXPECT_EQ(SoxRead(Path("x.sph"), "-t sph"), interleaved);
+    ASSERT_TRUE(Save("x.raw", 4));
+    EXPECT_EQ(SoxRead(Path("x.raw"), "-t raw -r 8000 -c 2 -e signed -b 16 -L"), interleaved);
+}
+
+} // namespace
+} // namespace vk27
