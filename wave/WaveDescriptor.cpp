@@ -36,7 +36,9 @@ void CopyTextOut(std::string_view text, char* buffer, std::int32_t length)
     if (buffer == nullptr || length <= 0)
         return;
     const std::size_t n = std::min(text.size(), static_cast<std::size_t>(length - 1));
-    std::memcpy(buffer, text.data(), n);
+    // An empty view may carry a null pointer, which memcpy must never be given.
+    if (n > 0)
+        std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
 }
 

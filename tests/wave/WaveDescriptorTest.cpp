@@ -49,6 +49,10 @@ TEST(WaveDescriptor, GettersHonourTheBufferLength)
     d->SetChannelName(nullptr);
     d->GetChannelName(buffer, 8);
     EXPECT_STREQ(buffer, "");
+    // An empty view with no storage behind it (UBSan checks what memcpy is given).
+    std::memset(buffer, '#', sizeof buffer);
+    CopyTextOut(std::string_view(), buffer, 8);
+    EXPECT_STREQ(buffer, "");
 }
 
 TEST(WaveDescriptor, CopyTakesEveryField)
