@@ -1,5 +1,6 @@
 #include "shell/cli/CliCommands.h"
 
+#include "shell/cli/CliConvert.h"
 #include "shell/cli/CliInfo.h"
 #include "shell/cli/CliReadout.h"
 
@@ -24,6 +25,8 @@ int RunHelp(std::span<const std::string_view>, std::ostream& out, std::ostream&)
 
 const TCliCommand kCommands[] = {
     {"help", "                  this text", RunHelp},
+    {"convert", "IN OUT --format N  IN written again as OUT (0 own, 2 RIFF, 3 SPHERE, 4 headerless)",
+     RunConvert},
     {"info", "FILE...           format and channels of each file as the reader sees them", RunInfo},
     {"readout", "FILE --from MS --to MS [--channel N] [--kind endpoints|stats|RMS_dB]  readout texts",
      RunReadout},

@@ -1,0 +1,100 @@
+// vk27-cli convert over the sox-made fixtures: every writable format read back as the
+// original, a file converted onto itself, and the argument errors.
+#include "shell/cli/CliConvert.h"
+
+#include "tests/wavefile/FakeSet.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vk27 {
+namespace {
+
+class CliConvertTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Folder = std::filesystem::path(testing::TempDir()) / "vk27_cli_convert";
+        std::filesystem::remove_all(Folder);
+        std::filesystem::create_directories(Folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(Folder); }
+
+    std::string Fixture(const std::string& name) { return std::string(VK27_WAVEFILE_FIXTURES) + "/" + name; }
+    std::string Path(const std::string& name) { return (Folder / name).string(); }
+
+    struct TRun {
+        int Code;
+        std::string Err;
+    };
+    TRun Run(std::vector<std::string> args)
+    {
+        std::vector<std::string_view> views(args.begin(), args.end());
+        std::ostringstream out, err;
+        const int code = RunConvert(views, out, err, Env);
+        return {code, err.str()};
+    }
+    std::vector<std::vector<std::int16_t>> Channels(const std::string& name)
+    {
+        TRef<test::TFakeSet> set(New<test::TFakeSet>());
+        std::vector<std::vector<std::int16_t>> out;
+        if (OpenWaveByName(set.Get(), name, Env) <= 0)
+            return out;
+        for (std::int32_t c = 1; c <= set->GetChannelCount(); ++c)
+            out.push_back(test::PullAll(*set->Wave(c).Pipe));
+        return out;
+    }
+
+    std::filesystem::path Folder;
+    TFileOpener Files;
+    THeaderTemplates Templates;
+    TWaveReadEnv Env{&Files, &Templates};
+};
+
+TEST_F(CliConvertTest, EveryFormatKeepsTheSamples)
+{
+    const auto original = Channels(Fixture("riff16_stereo.wav"));
+    ASSERT_EQ(original.size(), 2u);
+    for (const char* format : {"0", "2", "3"}) {
+        SCOPED_TRACE(format);
+        const std::string out = Path(std::string("out") + format + ".wav");
+        const TRun run = Run({Fixture("riff16_stereo.wav"), out, "--format", format});
+        ASSERT_EQ(run.Code, 0) << run.Err;
+        // RIFF gives back the 15-bit samples with the low bit it added as 0.
+        EXPECT_EQ(Channels(out), original);
+    }
+    ASSERT_EQ(Run({Fixture("sphere_le.wav"), Path("s.raw"), "--format", "4"}).Code, 0);
+    EXPECT_EQ(std::filesystem::file_size(Path("s.raw")), 640u * 2u);
+}
+
+TEST_F(CliConvertTest, ConvertingAFileOntoItselfKeepsItsSamples)
+{
+    std::filesystem::copy_file(Fixture("riff16_mono.wav"), Path("self.wav"));
+    const auto before = Channels(Path("self.wav"));
+    ASSERT_EQ(Run({Path("self.wav"), Path("self.wav"), "--format", "0"}).Code, 0);
+    EXPECT_EQ(Channels(Path("self.wav")), before);
+}
+
+TEST_F(CliConvertTest, BadArgumentsAndFiles)
+{
+    EXPECT_EQ(Run({}).Code, 2);
+    EXPECT_EQ(Run({Fixture("riff16_mono.wav"), Path("x.wav")}).Code, 2);
+    EXPECT_EQ(Run({Fixture("riff16_mono.wav"), Path("x.wav"), "--format", "5"}).Code, 2);
+    EXPECT_EQ(Run({Fixture("riff16_mono.wav"), Path("x.wav"), "--format"}).Code, 2);
+    EXPECT_EQ(Run({Fixture("riff16_mono.wav"), Path("x.wav"), Path("y.wav"), "--format", "0"}).Code, 2);
+    const TRun ulaw = Run({Fixture("sphere_ulaw.wav"), Path("x.wav"), "--format", "0"});
+    EXPECT_EQ(ulaw.Code, 1);
+    EXPECT_NE(ulaw.Err.find("not a sound file"), std::string::npos);
+    const TRun missing = Run({Fixture("riff16_mono.wav"), Path("no/such/folder/x.wav"), "--format", "2"});
+    EXPECT_EQ(missing.Code, 1);
+    EXPECT_NE(missing.Err.find("Unable to write"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Path("x.wav")));
+}
+
+} // namespace
+} // namespace vk27
