@@ -1,5 +1,7 @@
 #include "shell/MWndVK27.h"
 
+#include "acquisition/FiltPreset.h"
+#include "acquisition/Presets.h"
 #include "filters/FiltPlt.h"
 #include "shell/AboutDlg.h"
 #include "text/StrDef.h"
@@ -92,6 +94,7 @@ public:
     }
     void PresetListApplied() override
     {
+        Window.ApplyPresetList();
         Window.RebuildViewMenu();
         Window.RebuildFilterMenu();
         Window.RefreshCaption();
@@ -144,15 +147,23 @@ TMWndVK27::TMWndVK27(const std::string& startDir)
       SetEvents(std::make_unique<TSetEvents>(*this))
 {
     InitShellState(State, startDir);
+    CalPreset.Reset(New<TCalPreset>());
+    RecPreset.Reset(New<TRecPreset>());
+    RecPreset->SetCalPreset(CalPreset.Get());
     TRef<TWaveFileReader> reader(New<TWaveFileReader>());
     TRef<TFiltPlot> filtPlot(New<TFiltPlot>());
     TMultiChPorts ports;
     ports.Events = SetEvents.get();
     ports.Reader = reader.Get();
     ports.FiltPlot = filtPlot.Get();
+    ports.MakeDescriptor = [](IRecPreset* preset, std::int32_t c) { return MakeDescriptor(preset, c); };
     // No wave list and no plot windows yet: the set makes plain channels and knows no
     // neighbours, so Prev and Next stay grayed.
     MultiCh.Reset(New<TMultiCh>(ports));
+    TRef<IRecPreset> setPreset(New<TRecPreset>());
+    setPreset->SetCalPreset(CalPreset.Get());
+    MultiCh->SetRecPreset(setPreset.Get());
+    FiltPreset = std::make_unique<TFiltPreset>(MultiCh->GetReader());
 }
 
 TMWndVK27::~TMWndVK27() = default;
@@ -294,10 +305,10 @@ void TMWndVK27::RebuildFilterMenu()
     AppendItem(FilterMenu, cmd::kHipass, "&Hipass");
     AppendItem(FilterMenu, cmd::kSine, "&Sine");
     AppendSeparator(FilterMenu);
-    if (State.FiltSection) {
+    if (FiltPreset->FilterSection() != nullptr) {
         AppendItem(FilterMenu, cmd::kFilterPreset, "&Preset");
-        // A filter preset applies only to a plot it was made for; there is none yet.
-        EnableItem(FilterMenu, cmd::kFilterPreset, IsWaveShown());
+        // A filter preset applies only to a plot that has the channels it names.
+        EnableItem(FilterMenu, cmd::kFilterPreset, FiltPreset->CanApplyFilters());
         AppendSeparator(FilterMenu);
     }
     AppendItem(FilterMenu, cmd::kCopyFilter, "&Copy");
@@ -341,6 +352,36 @@ void TMWndVK27::WaveChanged(const std::string& waveName)
     RebuildViewMenu();
     RebuildFilterMenu();
     RefreshCaption();
+}
+
+void TMWndVK27::ApplyPresetList()
+{
+    IRecPreset* setPreset = MultiCh->GetRecPreset();
+    // The calibration and the save format are taken once: a later list without them must not
+    // undo a calibration or a format chosen since.
+    if (State.CalSection) {
+        State.CalSection->SetPos(0);
+        CalPreset->ReadPreset(State.CalSection.Get());
+        State.CalSection.Reset();
+    }
+    if (!State.SaveFormat.empty()) {
+        SetSaveFormatByName(setPreset, State.SaveFormat.c_str());
+        State.SaveFormat.clear();
+    }
+    setPreset->SetDefaultPrompt(State.DefaultPrompt.c_str());
+    FiltPreset->SetFilterSection(State.FiltSection.Get());
+
+    if (State.PlotPresets && State.PlotPresets->Count() > 0) {
+        TRef<IStrIn> body;
+        if (State.PlotPresets->GetItem(1, body.Out()))
+            setPreset->ReadPreset(body.Get(), State.PlotPresets->GetName(1));
+        MultiCh->NewPlotFromPreset();
+        // The view presets are applied by the plot window; the number in force is kept for it.
+        State.CurrentView = setPreset->DefaultView();
+        return;
+    }
+    if (IsWaveShown())
+        setPreset->SetDefaultLayout(MultiCh->GetChannelCount());
 }
 
 bool TMWndVK27::IsWaveListOpen()

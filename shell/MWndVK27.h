@@ -15,6 +15,8 @@
 
 namespace vk27 {
 
+class TFiltPreset;
+
 /// Command ids of the main window's menus and buttons.
 namespace cmd {
 inline constexpr std::int32_t kOpen = 101;
@@ -110,6 +112,10 @@ public:
     void ShowOpenFailure(const std::string& name);
 
     TMultiCh& GetMultiCh() { return *MultiCh; }
+    /// The recording preset kept by the shell for matching opened waves; the set has its own.
+    IRecPreset& GetRecPreset() { return *RecPreset; }
+    ICalPreset& GetCalPreset() { return *CalPreset; }
+    TFiltPreset& GetFiltPreset() { return *FiltPreset; }
 
     TShellState& GetState() { return State; }
     std::int32_t GetPlayMode() const { return PlayMode; }
@@ -135,6 +141,9 @@ private:
     TMenuHandle BuildMenuBar();
     /// The set shows another wave, or an empty plot (waveName empty).
     void WaveChanged(const std::string& waveName);
+    /// After a preset list: the presets take the sections and settings it gave, and its first
+    /// plot preset (if any) lays out a new empty plot.
+    void ApplyPresetList();
     void CommandOpen();
     void CommandAddPlot();
     void CommandSelectWave();
@@ -146,7 +155,10 @@ private:
     std::unique_ptr<THost> Host;
     std::unique_ptr<TOpenDispatch> Dispatch;
     std::unique_ptr<TSetEvents> SetEvents;
+    TRef<ICalPreset> CalPreset;
+    TRef<IRecPreset> RecPreset;
     TRef<TMultiCh> MultiCh; // released before the sink it reports to
+    std::unique_ptr<TFiltPreset> FiltPreset;
     std::string ShownWave;
     std::string OpeningName; ///< the file OpenWave is reading, for the set's wave-opened event
 

@@ -22,7 +22,8 @@ struct TModuleSection {
 /// The start-up and opening fields of the main window. The presets and the filter-module
 /// library are built by their own code from the sections kept here: CalSection is what the
 /// calibration preset loads, FiltSection what the filter preset loads, FilterModules what the
-/// library loads, DefaultPrompt and SaveFormat what the recording preset takes.
+/// library loads, DefaultPrompt and SaveFormat what the recording preset takes. The main window
+/// takes CalSection and SaveFormat once, after the list, and clears them.
 struct TShellState {
     std::string WaveDir;    ///< directory of the current wave, with a trailing '/'
     std::string SaveName;   ///< default name for saving recordings

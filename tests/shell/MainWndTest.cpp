@@ -1,11 +1,13 @@
 // The main-window base and the VK27 main window on the Qt adapter (offscreen): message routing,
-// accelerators, the menu tree and its grayed items, the commands built so far, opening files.
+// accelerators, the menu tree and its grayed items, the commands built so far, opening files
+// through the real channel set and wave reader.
 #include "platform/ScriptedPrompter.h"
 #include "platform/WindowAdapter.h"
 #include "platform/qt/QtPlatform.h"
 #include "shell/AboutDlg.h"
 #include "shell/BaseWnd.h"
 #include "shell/MWndVK27.h"
+#include "tests/wavefile/WaveBytes.h"
 #include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"
 #include "ui/framework/GenMenu.h"
@@ -348,6 +350,188 @@ TEST_F(MainWindow, CommandLineFilesOpenQuietly)
     EXPECT_EQ(started->GetState().DefaultPrompt, "x.wav");
     EXPECT_EQ(started->GetState().WaveDir, fs::canonical(Dir).string() + "/");
     started->DestroyPlatformWindow();
+}
+
+// Own-format waves for the window: NCHAN channels at 10 kHz, interleaved samples counting from first.
+std::string OwnWave(std::int32_t channels, std::int32_t frames, std::int32_t first)
+{
+    return test::WaveBlock({"NCHAN=" + std::to_string(channels), "sample_ms=0.1"}) +
+           test::Words(test::Ramp(channels * frames, first));
+}
+
+class MainWindowWaves : public MainWindow {
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        WaveA = WriteFile("a.wav", OwnWave(2, 100, 0));
+        WaveB = WriteFile("b.wav", OwnWave(1, 50, 1000));
+    }
+
+    static std::vector<std::int16_t> Raw(TMWndVK27& window, std::int32_t channel)
+    {
+        IWaveImg* image = window.GetMultiCh().GetChannel(channel)->GetImage();
+        image->Fill(image->GetCount());
+        std::vector<std::int16_t> raw(static_cast<std::size_t>(image->GetFilled()));
+        image->ReadRaw(raw.data(), 1, 0, image->GetFilled());
+        return raw;
+    }
+    std::int32_t Channels() { return Window->GetMultiCh().GetChannelCount(); }
+    void Open(const std::string& name)
+    {
+        Prompter.FileAnswers = {name};
+        Window->OnCommand(cmd::kOpen, 0, {});
+    }
+
+    std::string WaveA;
+    std::string WaveB;
+};
+
+TEST_F(MainWindowWaves, CommandLineWavesReplaceTheEmptyPlotThenAppend)
+{
+    Window->DestroyPlatformWindow();
+    TRef<TMWndVK27> started = StartMainWindow(false, {WaveA, WaveB});
+    ASSERT_TRUE(started);
+    started->SetEndsMessageLoop(false);
+    EXPECT_TRUE(Prompter.Boxes.empty());
+    ASSERT_EQ(started->GetMultiCh().GetChannelCount(), 3);
+    // Channel 1 of a.wav holds the even samples of the ramp, b.wav's one channel comes last.
+    const std::vector<std::int16_t> first = Raw(*started, 1);
+    ASSERT_EQ(first.size(), 100u);
+    EXPECT_EQ(first[1], 2);
+    const std::vector<std::int16_t> appended = Raw(*started, 3);
+    ASSERT_EQ(appended.size(), 50u);
+    EXPECT_EQ(appended[0], 1000);
+    EXPECT_EQ(started->GetShownWave(), WaveA);
+    EXPECT_EQ(started->GetCaption(), "a: VK27");
+    EXPECT_EQ(started->GetState().WaveDir, Dir + "/");
+    EXPECT_EQ(GetItemText(GetWindowMenu(started->GetHandle()), cmd::kWavePlots), "&Wave plots");
+    started->DestroyPlatformWindow();
+}
+
+TEST_F(MainWindowWaves, CaptionNamesTheWaveAndThePresetList)
+{
+    const std::string list = WriteFile("lab.pre", "VK27PresetList\r\nViewMode\r\n");
+    Open(WaveA);
+    EXPECT_EQ(Window->GetCaption(), "a: VK27");
+    EXPECT_EQ(Channels(), 2);
+    Open(list);
+    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    EXPECT_EQ(Prompter.Boxes[0].Text, list + " opened as preset list");
+    EXPECT_EQ(Window->GetCaption(), "a: lab");
+    Open(WaveB);
+    EXPECT_EQ(Window->GetCaption(), "b: lab");
+    // Open replaces: b.wav's one channel is all that is shown.
+    EXPECT_EQ(Channels(), 1);
+    EXPECT_EQ(GetItemText(Bar(), cmd::kWavePlots), "&Wave plot");
+}
+
+TEST_F(MainWindowWaves, EnablingFollowsTheWaveChange)
+{
+    // Each item starts in the state the rules must change, so an item left alone shows.
+    struct TRule {
+        std::int32_t Id;
+        bool GrayedAfter;
+    };
+    const TRule kRules[] = {
+        {cmd::kAddPlot, false},     {cmd::kSaveRecorded, true},
+        {cmd::kExportWave, false},  {cmd::kExportHeader, false},
+        {cmd::kPrev, true},         {cmd::kNext, true},
+        {cmd::kSelectWave, false},  {cmd::kMeasureSequence, false},
+        {cmd::kAddIndex, false},    {cmd::kPlayToEnd, false},
+        {cmd::kPlaySequence, true}, {cmd::kLogReadouts, true},
+    };
+    for (const TRule& rule : kRules)
+        Window->EnableMenuItem(rule.Id, rule.GrayedAfter);
+    Window->SetMenuItemText(cmd::kLogReadouts, "Append readouts to lo&g");
+    EnableControl(Window->GetPrevButton(), true);
+    EnableControl(Window->GetNextButton(), true);
+
+    Open(WaveA);
+    for (const TRule& rule : kRules)
+        EXPECT_EQ(IsItemGrayed(Bar(), rule.Id), rule.GrayedAfter) << rule.Id;
+    EXPECT_EQ(GetItemText(Bar(), cmd::kLogReadouts), "Lo&g readouts");
+    // No wave list: the set knows no neighbours.
+    EXPECT_FALSE(Adapter().IsWindowEnabled(Window->GetPrevButton()));
+    EXPECT_FALSE(Adapter().IsWindowEnabled(Window->GetNextButton()));
+    // With a wave shown the analyses can be opened.
+    EXPECT_FALSE(IsItemGrayed(Bar(), cmd::kPitchTrace));
+}
+
+struct TNoWaveCase {
+    const char* Name;
+    const char* Contents; ///< nullptr: the file is not there
+    const char* TextAfterName;
+    const char* Caption;
+    std::uint32_t Buttons;
+};
+
+const TNoWaveCase kNoWaveCases[] = {
+    {"header", "QMRA92Hdr\r\nrange=4\r\nsample_ms=0.25\r\n", " opened as header", "Open", MB_OK},
+    {"not_sound", "plain words, no header", "", "Not a sound file", MB_OKCANCEL},
+    {"missing", nullptr, "", "File not found", MB_OKCANCEL},
+};
+
+class MainWindowNoWave : public MainWindowWaves, public testing::WithParamInterface<TNoWaveCase> {};
+
+TEST_P(MainWindowNoWave, OpenTellsAndLeavesTheShownWave)
+{
+    const TNoWaveCase& row = GetParam();
+    Open(WaveA);
+    IWaveImg* shownImage = Window->GetMultiCh().GetChannel(2)->GetImage();
+    const std::string name = Dir + "/" + row.Name + ".hdr";
+    if (row.Contents != nullptr)
+        WriteFile(std::string(row.Name) + ".hdr", row.Contents);
+
+    Open(name);
+    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    EXPECT_EQ(Prompter.Boxes[0].Text, name + row.TextAfterName);
+    EXPECT_EQ(Prompter.Boxes[0].Caption, row.Caption);
+    EXPECT_EQ(Prompter.Boxes[0].Flags & MB_TYPEMASK, row.Buttons);
+    EXPECT_EQ(Channels(), 2);
+    EXPECT_EQ(Window->GetMultiCh().GetChannel(2)->GetImage(), shownImage);
+    EXPECT_EQ(Window->GetShownWave(), WaveA);
+    EXPECT_EQ(Window->GetCaption(), "a: VK27");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MainWindowNoWave, testing::ValuesIn(kNoWaveCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+TEST_F(MainWindowWaves, AddPlotAppendsOrReportsTheFile)
+{
+    const std::string missing = Dir + "/gone.wav";
+    Open(WaveA);
+    Prompter.FileAnswers = {WaveB, missing};
+    Window->OnCommand(cmd::kAddPlot, 0, {});
+    Window->OnCommand(cmd::kAddPlot, 0, {});
+    ASSERT_EQ(Prompter.FileTitles.size(), 3u);
+    EXPECT_EQ(Prompter.FileTitles[1], "Add plot");
+    EXPECT_EQ(Channels(), 3);
+    EXPECT_EQ(Raw(*Window, 3)[0], 1000);
+    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    EXPECT_EQ(Prompter.Boxes[0].Text, missing);
+    EXPECT_EQ(Prompter.Boxes[0].Caption, "File not found");
+    // Appending keeps the main wave's name.
+    EXPECT_EQ(Window->GetCaption(), "a: VK27");
+    EXPECT_EQ(GetItemText(Bar(), cmd::kWavePlots), "&Wave plots");
+}
+
+TEST_F(MainWindowWaves, SelectWaveOpensTheChosenRecord)
+{
+    const std::string noise = WriteFile("noise.wav", "not a wave");
+    Open(WaveA);
+    Prompter.FileAnswers = {WaveB, noise};
+    Window->OnCommand(cmd::kSelectWave, 0, {});
+    ASSERT_EQ(Prompter.FileTitles.size(), 2u);
+    EXPECT_EQ(Prompter.FileTitles[1], "Select waveform record");
+    EXPECT_EQ(Channels(), 1);
+    EXPECT_EQ(Window->GetCaption(), "b: VK27");
+
+    Window->OnCommand(cmd::kSelectWave, 0, {});
+    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    EXPECT_EQ(Prompter.Boxes[0].Text, noise);
+    EXPECT_EQ(Prompter.Boxes[0].Caption, "Not a sound file");
+    EXPECT_EQ(Window->GetCaption(), "b: VK27");
 }
 
 TEST_F(MainWindow, LoopShowsTheWindowAndEndsWithExit)
