@@ -534,6 +534,85 @@ TEST_F(MainWindowWaves, SelectWaveOpensTheChosenRecord)
     EXPECT_EQ(Window->GetCaption(), "b: VK27");
 }
 
+// A preset list with every section the main window's presets take.
+constexpr const char* kLabList = "VK27PresetList\r\n"
+                                 "save_format=cmprs\r\n"
+                                 "prompt=go.wav\r\n"
+                                 "preset:cal\r\nCHname=mic\r\nrange=5\r\nunits_name=Pa\r\nend_preset\r\n"
+                                 "preset:plot=voc\r\nNCHAN=3\r\nsample_ms=0.1\r\nbufsec=0.5\r\n"
+                                 "CH=1\r\nCHname=mic\r\nend_preset\r\n"
+                                 "preset:filt\r\nfilter=HPF\r\nCH=3\r\nbw=50\r\nend_filter\r\nend_preset\r\n";
+
+std::string TextOf(void (IRecPreset::*getter)(char*, std::int32_t), IRecPreset& preset)
+{
+    char buffer[256] = {};
+    (preset.*getter)(buffer, sizeof buffer);
+    return buffer;
+}
+
+TEST_F(MainWindowWaves, PresetListLaysOutItsFirstPlotWithItsCalibration)
+{
+    Open(WaveA);
+    Open(WriteFile("lab.pre", kLabList));
+    // The empty plot replaced the wave: three channels of 0.5 s at 10 kHz, channel 1 calibrated.
+    EXPECT_FALSE(Window->IsWaveShown());
+    EXPECT_EQ(Window->GetCaption(), "VK27 -- lab");
+    ASSERT_EQ(Channels(), 3);
+    IWaveImg* first = Window->GetMultiCh().GetChannel(1)->GetImage();
+    EXPECT_EQ(first->GetCount(), 5000);
+    EXPECT_DOUBLE_EQ(first->GetRange(), 5.0);
+    char units[32] = {};
+    first->GetUnits(units, sizeof units);
+    EXPECT_STREQ(units, "Pa");
+    EXPECT_DOUBLE_EQ(Window->GetMultiCh().GetChannel(2)->GetImage()->GetRange(), 20.0);
+    IRecPreset& setPreset = *Window->GetMultiCh().GetRecPreset();
+    EXPECT_EQ(setPreset.SaveFormat(), 1);
+    EXPECT_EQ(TextOf(&IRecPreset::DefaultPrompt, setPreset), "go.wav");
+    EXPECT_EQ(TextOf(&IRecPreset::PromptFile, setPreset), "go.wav");
+    EXPECT_EQ(Window->GetRecPreset().GetCalPreset(), &Window->GetCalPreset());
+    // The empty plot is no file: the rules after a wave change gray what needs one.
+    EXPECT_TRUE(IsItemGrayed(Bar(), cmd::kAddPlot));
+    EXPECT_TRUE(IsItemGrayed(Bar(), cmd::kSelectWave));
+    // The filter preset names channel 3, which the plot has.
+    EXPECT_EQ(GetItemText(Bar(), cmd::kFilterPreset), "&Preset");
+    EXPECT_FALSE(IsItemGrayed(Bar(), cmd::kFilterPreset));
+
+    // A calibration and a save format changed since are not undone by a list that gives none.
+    Window->GetCalPreset().SetEntryRange(7.0, 1);
+    setPreset.SetSaveFormat(2);
+    Open(WriteFile("mono.pre", "VK27PresetList\r\npreset:plot=mono\r\nCH=1\r\nCHname=mic\r\nend_preset\r\n"));
+    ASSERT_EQ(Channels(), 1);
+    EXPECT_DOUBLE_EQ(Window->GetMultiCh().GetChannel(1)->GetImage()->GetRange(), 7.0);
+    EXPECT_EQ(setPreset.SaveFormat(), 2);
+    EXPECT_EQ(GetItemText(Bar(), cmd::kFilterPreset), "");
+}
+
+TEST_F(MainWindowWaves, CommandLineWaveReplacesThePlotOfAPresetList)
+{
+    Window->DestroyPlatformWindow();
+    const std::string list = WriteFile("lab.pre", kLabList);
+    TRef<TMWndVK27> started = StartMainWindow(false, {list, WaveA});
+    ASSERT_TRUE(started);
+    started->SetEndsMessageLoop(false);
+    // The list's empty plot is not a wave shown: a.wav replaces it rather than joining it.
+    EXPECT_EQ(started->GetMultiCh().GetChannelCount(), 2);
+    EXPECT_EQ(started->GetCaption(), "a: lab");
+    EXPECT_TRUE(Prompter.Boxes.empty());
+    started->DestroyPlatformWindow();
+}
+
+TEST_F(MainWindowWaves, ListWithoutPlotPresetFitsTheRecordingPresetToTheShownWave)
+{
+    Open(WaveA);
+    Open(WriteFile("plain.pre", "VK27PresetList\r\nViewMode\r\n"));
+    IRecPreset& setPreset = *Window->GetMultiCh().GetRecPreset();
+    EXPECT_EQ(setPreset.NChan(), 2);
+    EXPECT_EQ(TextOf(&IRecPreset::ADName, setPreset), "mmAudio");
+    // The wave stays.
+    EXPECT_EQ(Channels(), 2);
+    EXPECT_EQ(Window->GetCaption(), "a: plain");
+}
+
 TEST_F(MainWindow, LoopShowsTheWindowAndEndsWithExit)
 {
     bool visibleInLoop = false;
