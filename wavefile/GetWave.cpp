@@ -191,6 +191,9 @@ std::int32_t TGetWave::ReadForeign(std::span<const std::uint8_t> head, std::int3
     case TForeignFormat::Sphere:
         FileFormat = TWaveFormat::Sphere;
         break;
+    case TForeignFormat::Kay:
+        FileFormat = TWaveFormat::Kay;
+        break;
     case TForeignFormat::Riff:
         FileFormat = TWaveFormat::Riff;
         break;
@@ -216,6 +219,8 @@ std::int32_t TGetWave::ReadForeign(std::span<const std::uint8_t> head, std::int3
         return 0;
     ChannelLayout = foreign.Layout;
     NextByte = ChannelLayout.DataStart;
+    NextSegment = 0;
+    SegmentLeft = 0;
     Active = true;
     return 1;
 }
@@ -300,6 +305,34 @@ void TGetWave::Finish()
 }
 
 std::int32_t TGetWave::Gather(std::int16_t* out, std::int32_t n)
+{
+    if (ChannelLayout.Segments.empty())
+        return GatherRun(out, n);
+    std::int32_t got = 0;
+    while (got < n) {
+        if (SegmentLeft == 0) {
+            if (NextSegment >= ChannelLayout.Segments.size())
+                break;
+            const TDataSegment& segment = ChannelLayout.Segments[NextSegment++];
+            NextByte = segment.Start;
+            ChannelLayout.StrideWords = segment.StrideWords;
+            SegmentLeft = segment.Count;
+            continue;
+        }
+        const std::int32_t take =
+            GatherRun(out + got, static_cast<std::int32_t>(std::min<std::int64_t>(n - got, SegmentLeft)));
+        if (take == 0) {
+            NextSegment = ChannelLayout.Segments.size();
+            SegmentLeft = 0;
+            break;
+        }
+        got += take;
+        SegmentLeft -= take;
+    }
+    return got;
+}
+
+std::int32_t TGetWave::GatherRun(std::int16_t* out, std::int32_t n)
 {
     const std::int64_t sampleBytes = ChannelLayout.SampleBytes;
     const std::int64_t strideBytes = sampleBytes * ChannelLayout.StrideWords;

@@ -75,6 +75,7 @@ enum class TWaveFormat {
     StandAloneHeader,
     TemplateRaw,
     Sphere,
+    Kay,
     Riff,
     Csre,
     LayoutA,
@@ -127,6 +128,8 @@ private:
     std::int32_t ReadForeign(std::span<const std::uint8_t> head, std::int32_t channel);
     /// Up to n samples into out; fewer at the end of the file.
     std::int32_t Gather(std::int16_t* out, std::int32_t n);
+    /// Up to n samples from NextByte on, StrideWords apart.
+    std::int32_t GatherRun(std::int16_t* out, std::int32_t n);
     void Finish();
 
     std::unique_ptr<TByteStream> Stream;
@@ -144,6 +147,8 @@ private:
     std::shared_ptr<TBlockCache> Cache;
     std::shared_ptr<const TFileBlock> Block; // the block the next sample was last found in
     std::int64_t NextByte = 0;               // file position of the next sample
+    std::size_t NextSegment = 0;             // of a chunked layout: the run after the current one
+    std::int64_t SegmentLeft = 0;            // samples left in the current run
     std::array<std::int16_t, kDeliverPiece> Piece{};
 };
 

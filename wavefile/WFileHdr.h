@@ -93,6 +93,13 @@ enum class TSampleCoding {
     OnesComplement, ///< 16-bit words; 1 is added to every negative one
     OffsetBinary    ///< 16-bit words holding value + 2^(CodingBits - 1)
 };
+/// A run of a channel's samples: Count samples from byte Start, StrideWords apart.
+struct TDataSegment {
+    std::int64_t Start = 0;
+    std::int64_t StrideWords = 1;
+    std::int32_t Count = 0;
+};
+
 /// Where and how one channel's samples lie in a file, ready for reading.
 struct TChannelLayout {
     std::int64_t DataStart = 0;   ///< byte position of the channel's first sample
@@ -100,9 +107,12 @@ struct TChannelLayout {
     std::int32_t SampleBytes = 2; ///< 1 only for TSampleCoding::UnsignedByte
     TSampleCoding Coding = TSampleCoding::Word16;
     std::int32_t CodingBits = 16; ///< bits of an offset-binary sample
-    std::int32_t Count = 0;       ///< samples of the channel, clamped to what the file holds
-    std::int32_t RightShift = 0;  ///< RES - 15 when RES is 16
-    std::int32_t LeftShift = 0;   ///< 15 - RES when RES is below 15
+    /// When not empty the samples lie in these runs in turn (chunked layouts), and DataStart
+    /// and StrideWords are those of the run being read.
+    std::vector<TDataSegment> Segments;
+    std::int32_t Count = 0;      ///< samples of the channel, clamped to what the file holds
+    std::int32_t RightShift = 0; ///< RES - 15 when RES is 16
+    std::int32_t LeftShift = 0;  ///< 15 - RES when RES is below 15
     bool BigEndian = false;
     double SamplePeriodMs = 0.0; ///< 0: no period
     double StartMs = 0.0;

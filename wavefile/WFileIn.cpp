@@ -176,6 +176,93 @@ bool ReadRiff(std::int64_t fileBytes, TByteStream& stream, std::int32_t channel,
     return false;
 }
 
+/// The Kay channel (1..8) that a chunk holds alone; 0 for any other chunk.
+std::int32_t KayChannelOf(const char* id)
+{
+    static const char* const kIds[] = {"SDA_", "SD_B", "SD_2", "SD_3", "SD_4", "SD_5", "SD_6", "SD_7"};
+    for (std::int32_t i = 0; i < 8; ++i)
+        if (std::memcmp(id, kIds[i], 4) == 0)
+            return i + 1;
+    return 0;
+}
+
+bool ReadKay(std::int64_t fileBytes, TByteStream& stream, std::int32_t channel, TForeignHeader& out)
+{
+    const auto size = static_cast<std::uint64_t>(fileBytes);
+    TChunk chunk;
+    std::uint64_t position = 12;
+    std::uint8_t head[44] = {};
+    bool eight = false;
+    bool found = false;
+    // Chunks before the header chunk are skipped, odd lengths padded to even as in every IFF
+    // file: common tools put an odd NOTE chunk first.
+    while (ChunkAt(stream, position, size, chunk)) {
+        position = AfterChunk(chunk);
+        eight = std::memcmp(chunk.Id, "HDR8", 4) == 0;
+        if (eight || std::memcmp(chunk.Id, "HEDR", 4) == 0) {
+            found = ReadAt(stream, chunk.Start, head, eight ? 44 : 32);
+            break;
+        }
+    }
+    if (!found)
+        return false;
+    const std::span<const std::uint8_t> h(head);
+    const std::int32_t rateHz = I32(h, 20);
+    const std::int32_t declared = I32(h, 24);
+    if (rateHz <= 0)
+        return false;
+    out.Format = TForeignFormat::Kay;
+    out.Res = 16;
+    bool present = false;
+    if (eight) {
+        for (std::int32_t c = 1; c <= 8; ++c)
+            if (I16(h, 26 + 2 * static_cast<std::size_t>(c)) >= 0)
+                out.NChan = c;
+        present = channel >= 1 && channel <= 8 && I16(h, 26 + 2 * static_cast<std::size_t>(channel)) >= 0;
+    } else {
+        const bool a = I16(h, 28) >= 0;
+        const bool b = I16(h, 30) >= 0;
+        out.NChan = b ? 2 : 1;
+        present = (channel == 1 && a) || (channel == 2 && b);
+    }
+    if (!present)
+        return true;
+    TChannelLayout& layout = out.Layout;
+    layout.Units = "Volts";
+    layout.SampleBytes = 2;
+    layout.RightShift = 1;
+    layout.SamplePeriodMs = 1000.0 / rateHz;
+    std::int64_t total = 0;
+    // Runs are few in a real file; one of tiny hostile chunks ends its list here.
+    constexpr std::size_t kMaxRuns = 1 << 16;
+    while (layout.Segments.size() < kMaxRuns && ChunkAt(stream, position, size, chunk)) {
+        position = AfterChunk(chunk);
+        const std::uint64_t held = std::min<std::uint64_t>(chunk.Length, size - chunk.Start);
+        TDataSegment segment;
+        if (KayChannelOf(chunk.Id) == channel) {
+            segment = {static_cast<std::int64_t>(chunk.Start), 1,
+                       static_cast<std::int32_t>(std::min<std::uint64_t>(held / 2, kMaxCount))};
+        } else if (std::memcmp(chunk.Id, "SDAB", 4) == 0 && channel <= 2) {
+            segment = {static_cast<std::int64_t>(chunk.Start) + 2 * (channel - 1), 2,
+                       static_cast<std::int32_t>(std::min<std::uint64_t>(held / 4, kMaxCount))};
+        }
+        segment.Count = static_cast<std::int32_t>(std::min<std::int64_t>(segment.Count, kMaxCount - total));
+        if (segment.Count <= 0)
+            continue;
+        total += segment.Count;
+        layout.Segments.push_back(segment);
+    }
+    // A header that promises more than the chunks hold gives what they hold.
+    layout.Count = static_cast<std::int32_t>(declared > 0 ? std::min<std::int64_t>(declared, total) : total);
+    if (!layout.Segments.empty()) {
+        layout.DataStart = layout.Segments.front().Start;
+        layout.StrideWords = layout.Segments.front().StrideWords;
+    }
+    layout.StopMs = (static_cast<double>(layout.Count) - 1.0) * layout.SamplePeriodMs;
+    out.HasChannel = true;
+    return true;
+}
+
 bool ReadCsre(std::span<const std::uint8_t> b, std::int64_t fileBytes, std::int32_t channel,
               TForeignHeader& out)
 {
@@ -297,6 +384,8 @@ TForeignHeader ReadForeignHeader(std::span<const std::uint8_t> head, TByteStream
     bool known = false;
     if (n > 15 && std::memcmp(head.data(), kSphereSignature.data(), kSphereSignature.size()) == 0)
         known = ReadSphere(head, fileBytes, channel, out);
+    else if (n > 10 && Tag(head, 0, "FORM") && Tag(head, 4, "DS16"))
+        known = ReadKay(fileBytes, stream, channel, out);
     else if (n > 10 && Tag(head, 0, "RIFF") && Tag(head, 8, "WAVE"))
         known = ReadRiff(fileBytes, stream, channel, out);
     else

@@ -20,6 +20,8 @@ const char* FormatName(TWaveFormat format)
         return "ASCII waveform header";
     case TWaveFormat::Sphere:
         return "NIST SPHERE";
+    case TWaveFormat::Kay:
+        return "Kay CSL";
     case TWaveFormat::Riff:
         return "RIFF WAVE";
     case TWaveFormat::Csre:

@@ -123,10 +123,13 @@ TEST_F(ForeignTest, ToolFilesReadAsSoxReadsThem)
         {"riff16_pipe", 1, 0.125},        {"riff16_ffff", 1, 0.125},
         {"riff_list", 2, 1000.0 / 11025}, {"riff_bext", 2, 1000.0 / 11025},
         {"sphere_le", 2, 0.0625},         {"sphere_be", 1, 0.0625},
+        {"kay_praat", 2, 0.125},          {"kay_hdr8", 4, 0.1},
     };
     for (const TFile& file : files) {
         SCOPED_TRACE(file.Name);
-        ASSERT_EQ(OpenFixture(std::string(file.Name) + ".wav"), kOpened);
+        const std::string name =
+            std::string(file.Name) + (std::string(file.Name).starts_with("kay") ? ".nsp" : ".wav");
+        ASSERT_EQ(OpenFixture(name), kOpened);
         ASSERT_EQ(Set->GetChannelCount(), file.Channels);
         for (std::int32_t c = 1; c <= file.Channels; ++c) {
             const std::vector<std::int16_t> expected =
@@ -138,6 +141,33 @@ TEST_F(ForeignTest, ToolFilesReadAsSoxReadsThem)
             EXPECT_EQ(Samples(c), expected) << "channel " << c;
         }
     }
+}
+
+TEST_F(ForeignTest, KayChannelsNeedTheirPeaks)
+{
+    TFileOpener files;
+    for (const std::int32_t channel : {4, 5, 9}) {
+        SCOPED_TRACE(channel);
+        TRef<TGetWave> reader(New<TGetWave>(files.Open(Fixture("kay_hdr8.nsp")), "k", nullptr));
+        EXPECT_EQ(reader->ReadHeader(channel), channel <= 4 ? 1 : 0);
+        EXPECT_EQ(reader->FileChannelCount(), 4);
+    }
+    // HEDR: channel B absent (negative peak) leaves one channel; a third is never there.
+    const auto kay = [](std::int16_t peakB, std::uint32_t declared) {
+        TBytes head(0);
+        head.Text4(0, "FORM").Text4(4, "DS16").Text4(12, "HEDR").I32(16, 32).I32(40, 8000).I32(44, declared);
+        head.I16(48, 100).I16(50, peakB).Text4(52, "SDA_").I32(56, 6);
+        return head.Append(Words({2, 4, 6})).Text;
+    };
+    ASSERT_EQ(OpenBytes(kay(-1, 1000)), kOpened);
+    EXPECT_EQ(Set->GetChannelCount(), 1);
+    EXPECT_EQ(Samples(1), (std::vector<std::int16_t>{1, 2, 3})) << "count = what the chunks hold";
+    ASSERT_EQ(OpenBytes(kay(5, 2)), kOpened);
+    ASSERT_EQ(Set->GetChannelCount(), 2);
+    EXPECT_EQ(Samples(1), (std::vector<std::int16_t>{1, 2}))
+        << "the header's count when the chunks hold more";
+    EXPECT_EQ(Samples(2).size(), 0u) << "no SD_B chunk";
+    EXPECT_EQ(OpenBytes(kay(-1, 0).replace(40, 4, std::string(4, '\0'))), 0) << "no rate";
 }
 
 TEST_F(ForeignTest, UlawSphereIsNoSoundFile)
