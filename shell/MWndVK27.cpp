@@ -432,6 +432,9 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t, TWndHandle)
     case cmd::kSelectWave:
         CommandSelectWave();
         return;
+    case cmd::kFilterPreset:
+        CommandFilterPreset();
+        return;
     case cmd::kAutoFilt:
         ToggleAutoFilt();
         return;
@@ -502,6 +505,15 @@ void TMWndVK27::CommandSelectWave()
     OpeningName.clear();
     if (!opened)
         ShowOpenFailure(name);
+}
+
+void TMWndVK27::CommandFilterPreset()
+{
+    if (!FiltPreset->CanApplyFilters())
+        return;
+    if (!AskOkCancel("Applies " + State.PresetListName + " filter preset", "Filter preset"))
+        return;
+    FiltPreset->ApplyFilters();
 }
 
 void TMWndVK27::CommandAbout()

@@ -147,6 +147,7 @@ private:
     void CommandOpen();
     void CommandAddPlot();
     void CommandSelectWave();
+    void CommandFilterPreset();
     void CommandAbout();
     void ToggleAutoFilt();
     void TogglePlayMode(std::int32_t mode);

@@ -587,6 +587,25 @@ TEST_F(MainWindowWaves, PresetListLaysOutItsFirstPlotWithItsCalibration)
     EXPECT_EQ(GetItemText(Bar(), cmd::kFilterPreset), "");
 }
 
+TEST_F(MainWindowWaves, FilterPresetAppliesOnceConfirmed)
+{
+    Open(WriteFile("lab.pre", kLabList));
+    Prompter.Boxes.clear();
+    IWaveImg* unfiltered = Window->GetMultiCh().GetChannel(3)->GetImage();
+    Prompter.BoxAnswers = {IDCANCEL};
+    Window->OnCommand(cmd::kFilterPreset, 0, {});
+    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    EXPECT_EQ(Prompter.Boxes[0].Text, "Applies lab filter preset");
+    EXPECT_EQ(Prompter.Boxes[0].Flags & MB_TYPEMASK, MB_OKCANCEL);
+    EXPECT_EQ(Window->GetMultiCh().GetChannel(3)->GetImage(), unfiltered);
+
+    Window->OnCommand(cmd::kFilterPreset, 0, {});
+    EXPECT_EQ(Prompter.Boxes.size(), 2u);
+    // The high-pass runs in place: channel 3 now shows the filter's image.
+    EXPECT_EQ(Channels(), 3);
+    EXPECT_NE(Window->GetMultiCh().GetChannel(3)->GetImage(), unfiltered);
+}
+
 TEST_F(MainWindowWaves, CommandLineWaveReplacesThePlotOfAPresetList)
 {
     Window->DestroyPlatformWindow();
