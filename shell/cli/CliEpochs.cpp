@@ -1,0 +1,181 @@
+#include "shell/cli/CliEpochs.h"
+
+#include "filters/HPF.h"
+#include "platform/module/ModuleLoader.h"
+#include "text/Numbers.h"
+#include "timedomain/F0Pipes.h"
+#include "wave/MultiCh.h"
+#include "wave/WaveObj.h"
+#include "wavefile/WaveFileReader.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace vk27 {
+namespace {
+
+struct TEpochArgs {
+    std::string FileName;
+    std::int32_t Channel = 1;
+};
+
+std::optional<TEpochArgs> ParseArgs(std::string_view command, std::span<const std::string_view> args,
+                                    std::ostream& err)
+{
+    TEpochArgs parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg.size() < 2 || arg.substr(0, 2) != "--") {
+            if (!parsed.FileName.empty()) {
+                err << "vk27-cli " << command << ": one file only: " << arg << '\n';
+                return std::nullopt;
+            }
+            parsed.FileName = arg;
+            continue;
+        }
+        if (arg != "--channel") {
+            err << "vk27-cli " << command << ": unknown option " << arg << '\n';
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size()) {
+            err << "vk27-cli " << command << ": " << arg << " needs a value\n";
+            return std::nullopt;
+        }
+        const std::string_view value = args[++i];
+        if (!ParseInt(value, parsed.Channel) || parsed.Channel < 1 || parsed.Channel > kMaxChannels) {
+            err << "vk27-cli " << command << ": " << arg << ": bad value '" << value << "'\n";
+            return std::nullopt;
+        }
+    }
+    if (parsed.FileName.empty()) {
+        err << "usage: vk27-cli " << command << " FILE [--channel N]\n";
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+/// The channel's samples through the 50 Hz high-pass, into a new finder; the F0 pipe holds the
+/// finder. Exit code 0, or what the command answers.
+struct TOpened {
+    TRef<TMultiCh> Set;
+    TRef<IWaveFilterC> HighPass;
+    TRef<IEpochFinder> Finder;
+    double InputDtMs = 0.0;
+};
+
+int Open(std::string_view command, const TEpochArgs& args, std::ostream& err, const TWaveReadEnv& env,
+         IEpochFinderLoader* loader, TOpened& opened)
+{
+    TRef<TWaveFileReader> reader = New<TWaveFileReader>(env);
+    TMultiChPorts ports;
+    ports.Reader = reader.Get();
+    opened.Set = New<TMultiCh>(ports);
+    if (!opened.Set->OpenWave(args.FileName.c_str()) || opened.Set->GetChannelCount() < 1) {
+        err << "vk27-cli " << command << ": " << args.FileName << ": not a sound file\n";
+        return 1;
+    }
+    const std::int32_t count = opened.Set->GetChannelCount();
+    if (args.Channel > count) {
+        err << "vk27-cli " << command << ": " << args.FileName << " has " << FormatInt(count)
+            << (count == 1 ? " channel\n" : " channels\n");
+        return 2;
+    }
+    IWaveImg* image = opened.Set->GetChannel(args.Channel)->GetImage();
+    opened.InputDtMs = image->GetSamplePeriod();
+    TRef<IWaveSourceC> source;
+    image->CreateSource(source.Out());
+    opened.HighPass = New<THPF>(50.0);
+    // The filter takes over the reference Connect gives it.
+    IWaveSourceC* sources[] = {source.Detach()};
+    opened.HighPass->Connect(sources, 1);
+    opened.Finder = CreateEpochFinder(kCliF0CeilingHz, loader);
+    return 0;
+}
+
+} // namespace
+
+int RunEpochs(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+              const TWaveReadEnv& env, IEpochFinderLoader* loader)
+{
+    const std::optional<TEpochArgs> parsed = ParseArgs("epochs", args, err);
+    if (!parsed)
+        return 2;
+    TOpened opened;
+    if (const int code = Open("epochs", *parsed, err, env, loader, opened); code != 0)
+        return code;
+    IEpochFinder& finder = *opened.Finder;
+    finder.Connect(opened.HighPass.Get());
+    // Every call moves the finder on, so this ends with the file; the bound only keeps a
+    // faulty external component from holding up a batch job.
+    constexpr std::int64_t kMaxCalls = std::int64_t{1} << 32;
+    constexpr int kMaxIdle = 1000; // calls in a row that found no frame: the source has stalled
+    int idle = 0;
+    for (std::int64_t calls = 0; !finder.AtEnd() && calls < kMaxCalls && idle < kMaxIdle; ++calls) {
+        std::int32_t start = 0, length = 0, segStart = 0, segLength = 0;
+        double f0Hz = 0.0;
+        if (!finder.FindNext(&start, &length, &f0Hz, &segStart, &segLength)) {
+            ++idle;
+            continue;
+        }
+        idle = 0;
+        if (length <= 0)
+            continue;
+        out << FormatReal(start * opened.InputDtMs, 0, 3) << '\t'
+            << FormatReal(length * opened.InputDtMs, 0, 3) << '\t' << FormatReal(f0Hz, 0, 1) << '\n';
+    }
+    finder.Connect(nullptr);
+    return 0;
+}
+
+int RunF0(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+          const TWaveReadEnv& env, IEpochFinderLoader* loader)
+{
+    const std::optional<TEpochArgs> parsed = ParseArgs("f0", args, err);
+    if (!parsed)
+        return 2;
+    TOpened opened;
+    if (const int code = Open("f0", *parsed, err, env, loader, opened); code != 0)
+        return code;
+    TRef<TEpochF0> pipe = New<TEpochF0>(opened.Finder.Get());
+    pipe->Connect(opened.HighPass.Get(), 0);
+    TRef<TWaveObj> trace = New<TWaveObj>();
+    trace->SetSource(pipe.Get(), 0, true);
+    IWaveImg* image = trace->GetImage();
+    const std::int32_t count = image->GetCount();
+    // The image asks in steps; each step moves the finder on until it has no source left.
+    for (std::int64_t steps = 0; !opened.Finder->AtEnd() && image->GetFilled() < count && steps < count + 16;
+         ++steps)
+        image->Fill(count - image->GetFilled());
+    const double dtMs = image->GetSamplePeriod();
+    // As a pitch file is written: a line per run of equal values, the last run included.
+    float current = count > 0 ? image->GetValue(0) : 0.0f;
+    std::int32_t runStart = 0;
+    const auto line = [&](std::int32_t start, float value) {
+        out << FormatReal(start * dtMs, 0, 3) << '\t' << FormatReal(value, 0, 3) << '\n';
+    };
+    for (std::int32_t i = 1; i < count; ++i) {
+        const float v = image->GetValue(i);
+        if (v == current)
+            continue;
+        line(runStart, current);
+        runStart = i;
+        current = v;
+    }
+    line(runStart, current);
+    return 0;
+}
+
+int RunEpochs(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
+{
+    TModuleEpochLoader loader;
+    return RunEpochs(args, out, err, DefaultWaveReadEnv(), &loader);
+}
+
+int RunF0(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
+{
+    TModuleEpochLoader loader;
+    return RunF0(args, out, err, DefaultWaveReadEnv(), &loader);
+}
+
+} // namespace vk27
