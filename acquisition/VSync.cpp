@@ -46,9 +46,11 @@ IPerfCounter& SteadyCounter()
 
 bool WaitPast(IPerfCounter& counter, std::int64_t from, std::int64_t period)
 {
-    // Sleeping the whole wait would overshoot by the scheduler's slack; spinning all of it would
-    // hold a core. The last millisecond is spun.
+    // Sleeping the whole wait would overshoot by the scheduler's slack (tens of microseconds);
+    // spinning all of it would hold a core. Sleep until a millisecond before, then in halves
+    // while a half is still well above the slack, and spin only the last fifth of a millisecond.
     const std::int64_t margin = counter.Frequency() / 1000;
+    const std::int64_t spinFrom = margin / 5;
     for (;;) {
         std::int64_t now = 0;
         if (!counter.Read(now))
@@ -57,7 +59,12 @@ bool WaitPast(IPerfCounter& counter, std::int64_t from, std::int64_t period)
         if (elapsed > period)
             return true;
         const std::int64_t left = period - elapsed;
-        counter.Sleep(left > margin ? left - margin : 0);
+        if (left > margin)
+            counter.Sleep(left - margin);
+        else if (left > spinFrom)
+            counter.Sleep(left / 2);
+        else
+            counter.Sleep(0);
     }
 }
 

@@ -35,8 +35,9 @@ protected:
 /// steady_clock in nanoseconds; sleeps with the thread's sleep.
 IPerfCounter& SteadyCounter();
 
-/// Waits until now - from > period on the counter: sleeps until about 1 ms before, then reads
-/// the counter in a loop for the rest. False when the counter cannot be read.
+/// Waits until now - from > period on the counter: sleeps until about 1 ms before, then in
+/// shorter sleeps, and reads the counter in a loop for the last 0.2 ms. False when the counter
+/// cannot be read.
 bool WaitPast(IPerfCounter& counter, std::int64_t from, std::int64_t period);
 
 /// Frames predicted from the screen's refresh rate, which is all a Linux desktop tells a program:

@@ -115,11 +115,11 @@ TEST_F(VSyncTest, PredictedFramesSleepUntilAMillisecondBeforeAndSpinTheRest)
     EXPECT_EQ(Source.Calls, 81);
     EXPECT_EQ(Sync.GetState(), 82);
     EXPECT_EQ(Sync.GetLastTick(), last + 1000);
-    ASSERT_EQ(Counter.Slept.size(), 1u);
-    EXPECT_EQ(Counter.Slept[0], 1000 - 60);
+    // A millisecond before the frame, then halves of what is left down to a fifth of it.
+    EXPECT_EQ(Counter.Slept, (std::vector<std::int64_t>{1000 - 60, 30, 15, 7}));
     // The spin ends past the predicted frame, at most one read late.
     EXPECT_EQ(Counter.Now, last + 1001);
-    EXPECT_LE(Counter.Spins, 61);
+    EXPECT_LE(Counter.Spins, 12);
 }
 
 TEST_F(VSyncTest, RelocksToRealFramesAtTheSpecifiedStates)
