@@ -206,6 +206,9 @@ std::int32_t TGetWave::ReadForeign(std::span<const std::uint8_t> head, std::int3
     case TForeignFormat::LayoutB:
         FileFormat = TWaveFormat::LayoutB;
         break;
+    case TForeignFormat::LayoutC:
+        FileFormat = TWaveFormat::LayoutC;
+        break;
     case TForeignFormat::LayoutD:
         FileFormat = TWaveFormat::LayoutD;
         break;
@@ -221,6 +224,8 @@ std::int32_t TGetWave::ReadForeign(std::span<const std::uint8_t> head, std::int3
     NextByte = ChannelLayout.DataStart;
     NextSegment = 0;
     SegmentLeft = 0;
+    NextBlock = ChannelLayout.DataStart;
+    BlockSamples = 0;
     Active = true;
     return 1;
 }
@@ -304,25 +309,52 @@ void TGetWave::Finish()
         Stream->Close();
 }
 
+bool TGetWave::NextRun()
+{
+    if (ChannelLayout.BlockBytes <= 0) {
+        if (NextSegment >= ChannelLayout.Segments.size())
+            return false;
+        const TDataSegment& segment = ChannelLayout.Segments[NextSegment++];
+        NextByte = segment.Start;
+        ChannelLayout.StrideWords = segment.StrideWords;
+        SegmentLeft = segment.Count;
+        return true;
+    }
+    std::uint8_t head[4] = {};
+    std::int64_t got = 0;
+    if (NextBlock + 8 > Stream->Size() || !Stream->Seek(NextBlock))
+        return false;
+    Stream->Read(head, 4, got);
+    if (got != 4)
+        return false;
+    const auto count = static_cast<std::int32_t>(static_cast<std::uint32_t>(head[0]) << 24 |
+                                                 static_cast<std::uint32_t>(head[1]) << 16 |
+                                                 static_cast<std::uint32_t>(head[2]) << 8 | head[3]);
+    if (count >= 0)
+        BlockSamples = count;
+    // A count beyond its block would read the next block's head as samples.
+    SegmentLeft = std::min<std::int64_t>(BlockSamples, (ChannelLayout.BlockBytes - 8) / 2);
+    NextByte = NextBlock + 8;
+    NextBlock += ChannelLayout.BlockBytes;
+    return true;
+}
+
 std::int32_t TGetWave::Gather(std::int16_t* out, std::int32_t n)
 {
-    if (ChannelLayout.Segments.empty())
+    if (ChannelLayout.Segments.empty() && ChannelLayout.BlockBytes <= 0)
         return GatherRun(out, n);
     std::int32_t got = 0;
     while (got < n) {
         if (SegmentLeft == 0) {
-            if (NextSegment >= ChannelLayout.Segments.size())
+            if (!NextRun())
                 break;
-            const TDataSegment& segment = ChannelLayout.Segments[NextSegment++];
-            NextByte = segment.Start;
-            ChannelLayout.StrideWords = segment.StrideWords;
-            SegmentLeft = segment.Count;
             continue;
         }
         const std::int32_t take =
             GatherRun(out + got, static_cast<std::int32_t>(std::min<std::int64_t>(n - got, SegmentLeft)));
         if (take == 0) {
             NextSegment = ChannelLayout.Segments.size();
+            NextBlock = std::numeric_limits<std::int64_t>::max() / 2;
             SegmentLeft = 0;
             break;
         }

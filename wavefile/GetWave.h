@@ -80,6 +80,7 @@ enum class TWaveFormat {
     Csre,
     LayoutA,
     LayoutB,
+    LayoutC,
     LayoutD,
     LayoutE
 };
@@ -128,6 +129,8 @@ private:
     std::int32_t ReadForeign(std::span<const std::uint8_t> head, std::int32_t channel);
     /// Up to n samples into out; fewer at the end of the file.
     std::int32_t Gather(std::int16_t* out, std::int32_t n);
+    /// Moves to the next run of a chunked or blocked layout; false after the last.
+    bool NextRun();
     /// Up to n samples from NextByte on, StrideWords apart.
     std::int32_t GatherRun(std::int16_t* out, std::int32_t n);
     void Finish();
@@ -149,6 +152,8 @@ private:
     std::int64_t NextByte = 0;               // file position of the next sample
     std::size_t NextSegment = 0;             // of a chunked layout: the run after the current one
     std::int64_t SegmentLeft = 0;            // samples left in the current run
+    std::int64_t NextBlock = 0;              // of a blocked layout: file position of the next block
+    std::int32_t BlockSamples = 0;           // of a blocked layout: the last block's count
     std::array<std::int16_t, kDeliverPiece> Piece{};
 };
 

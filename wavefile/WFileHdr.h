@@ -110,6 +110,10 @@ struct TChannelLayout {
     /// When not empty the samples lie in these runs in turn (chunked layouts), and DataStart
     /// and StrideWords are those of the run being read.
     std::vector<TDataSegment> Segments;
+    /// When > 0 the samples lie in blocks of this many bytes from DataStart on, each opened
+    /// by a big-endian 32-bit sample count (negative: the previous block's) and 4 more bytes;
+    /// Count is then the most the blocks can hold.
+    std::int64_t BlockBytes = 0;
     std::int32_t Count = 0;      ///< samples of the channel, clamped to what the file holds
     std::int32_t RightShift = 0; ///< RES - 15 when RES is 16
     std::int32_t LeftShift = 0;  ///< 15 - RES when RES is below 15

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace vk27 {
 namespace {
@@ -46,6 +48,13 @@ double F64(std::span<const std::uint8_t> b, std::size_t at)
     double value = 0.0;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+std::int32_t B32(std::span<const std::uint8_t> b, std::size_t at)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[at]) << 24 |
+                                     static_cast<std::uint32_t>(b[at + 1]) << 16 |
+                                     static_cast<std::uint32_t>(b[at + 2]) << 8 | b[at + 3]);
 }
 
 bool Tag(std::span<const std::uint8_t> b, std::size_t at, const char* tag)
@@ -328,6 +337,69 @@ bool ReadLayoutB(std::span<const std::uint8_t> b, std::int64_t fileBytes, std::i
     return true;
 }
 
+/// A channel record's 20-byte name without its blanks and NULs.
+std::string RecordName(std::span<const std::uint8_t> b, std::size_t at)
+{
+    std::string name;
+    for (std::size_t i = 0; i < 20; ++i)
+        if (b[at + i] != ' ' && b[at + i] != 0)
+            name.push_back(static_cast<char>(b[at + i]));
+    return name;
+}
+
+bool ReadLayoutC(std::span<const std::uint8_t> b, std::int64_t fileBytes, std::int32_t channel,
+                 TForeignHeader& out)
+{
+    constexpr std::int64_t kHeadBytes = 36;
+    constexpr std::int64_t kRecordBytes = 116;
+    constexpr std::string_view kPattern = "acoustic*";
+    if (b.size() < kHeadBytes || static_cast<std::uint32_t>(B32(b, 0)) != 0x3C6AA659u)
+        return false;
+    const std::int64_t records = B32(b, 24);
+    const std::int64_t headerBytes = B32(b, 28);
+    if (records < 0 || headerBytes != kHeadBytes + kRecordBytes * records)
+        return false;
+    out.Format = TForeignFormat::LayoutC;
+    out.NChan = 1;
+    out.Res = 16;
+    const double tick = B32(b, 12);
+    double startMs = tick * B32(b, 16) / 1000.0;
+    // Only the records inside the bytes read can be searched.
+    const std::int64_t held =
+        std::min<std::int64_t>(records, (static_cast<std::int64_t>(b.size()) - kHeadBytes) / kRecordBytes);
+    const std::string_view prefix = kPattern.substr(0, kPattern.size() - 1);
+    std::int64_t chosen = -1;
+    for (std::int64_t r = 0; r < held && chosen < 0; ++r) {
+        const std::string name = RecordName(b, static_cast<std::size_t>(kHeadBytes + r * kRecordBytes));
+        if (name.size() >= prefix.size() && std::string_view(name).substr(0, prefix.size()) == prefix)
+            chosen = r;
+    }
+    if (chosen < 0 || channel != 1)
+        return true;
+    const auto at = static_cast<std::size_t>(kHeadBytes + chosen * kRecordBytes);
+    const double periodMs = B32(b, at + 28) * tick / 1000.0;
+    startMs += B32(b, at + 24) * tick / 1000.0;
+    const std::int64_t blockBytes = static_cast<std::int64_t>(B32(b, at + 32) / 2) * 2;
+    // A block must hold its 8-byte head: a block size of 0 would never move on.
+    if (blockBytes <= 8)
+        return true;
+    TChannelLayout& layout = out.Layout;
+    layout.Units = "Volts";
+    layout.BigEndian = true;
+    layout.RightShift = 1;
+    layout.DataStart = headerBytes;
+    layout.BlockBytes = blockBytes;
+    layout.SamplePeriodMs = std::isfinite(periodMs) && periodMs > 0.0 ? periodMs : 0.0;
+    layout.StartMs = std::isfinite(startMs) ? startMs : 0.0;
+    // The blocks say their counts only as they are read: the most they can hold stands until then.
+    const std::int64_t blocks = fileBytes > headerBytes ? (fileBytes - headerBytes) / blockBytes : 0;
+    layout.Count = static_cast<std::int32_t>(std::min(blocks * ((blockBytes - 8) / 2), kMaxCount));
+    if (layout.SamplePeriodMs > 0.0)
+        layout.StopMs = (static_cast<double>(layout.Count) - 1.0) * layout.SamplePeriodMs + layout.StartMs;
+    out.HasChannel = true;
+    return true;
+}
+
 bool ReadLayoutD(std::span<const std::uint8_t> b, std::int64_t fileBytes, std::int32_t channel,
                  TForeignHeader& out)
 {
@@ -390,8 +462,8 @@ TForeignHeader ReadForeignHeader(std::span<const std::uint8_t> head, TByteStream
         known = ReadRiff(fileBytes, stream, channel, out);
     else
         known = ReadCsre(head, fileBytes, channel, out) || ReadLayoutA(head, fileBytes, channel, out) ||
-                ReadLayoutB(head, fileBytes, channel, out) || ReadLayoutD(head, fileBytes, channel, out) ||
-                ReadLayoutE(head, fileBytes, channel, out);
+                ReadLayoutB(head, fileBytes, channel, out) || ReadLayoutC(head, fileBytes, channel, out) ||
+                ReadLayoutD(head, fileBytes, channel, out) || ReadLayoutE(head, fileBytes, channel, out);
     if (!known)
         return TForeignHeader{};
     if (!out.HasChannel)

@@ -1,5 +1,5 @@
 // The foreign sound-file layouts the reader recognises from the first bytes of a file: RIFF
-// WAVE, NIST SPHERE, Kay CSL, CSRE and the headerless-looking binary layouts A, B, D and E. Each
+// WAVE, NIST SPHERE, Kay CSL, CSRE and the headerless-looking binary layouts A to E. Each
 // resolves one channel to the same layout an own wave file gives, so one sample loop reads
 // them all.
 #pragma once
@@ -12,7 +12,7 @@
 
 namespace vk27 {
 
-enum class TForeignFormat { None, Sphere, Kay, Riff, Csre, LayoutA, LayoutB, LayoutD, LayoutE };
+enum class TForeignFormat { None, Sphere, Kay, Riff, Csre, LayoutA, LayoutB, LayoutC, LayoutD, LayoutE };
 
 /// What a foreign header says about the file and about the channel asked for.
 struct TForeignHeader {

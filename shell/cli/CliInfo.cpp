@@ -30,6 +30,8 @@ const char* FormatName(TWaveFormat format)
         return "binary layout A";
     case TWaveFormat::LayoutB:
         return "binary layout B";
+    case TWaveFormat::LayoutC:
+        return "binary layout C";
     case TWaveFormat::LayoutD:
         return "binary layout D";
     case TWaveFormat::LayoutE:

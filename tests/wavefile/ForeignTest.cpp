@@ -335,6 +335,70 @@ TEST_F(ForeignTest, BinaryLayoutsFromTheirByteTables)
     EXPECT_DOUBLE_EQ(Descriptor(1)->RangeValue(), 4.0);
 }
 
+/// Big-endian 32-bit fields of layout C.
+void PutB32(std::string& bytes, std::size_t at, std::int32_t value)
+{
+    if (bytes.size() < at + 4)
+        bytes.resize(at + 4, '\0');
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+/// Layout C with the named records, the chosen one's block bytes, and blocks of (count, samples).
+std::string LayoutC(const std::vector<std::string>& names, std::int32_t blockBytes,
+                    const std::vector<std::pair<std::int32_t, std::vector<std::int16_t>>>& blocks,
+                    std::int32_t declaredRecords = -1)
+{
+    const auto records = declaredRecords >= 0 ? declaredRecords : static_cast<std::int32_t>(names.size());
+    std::string bytes(36 + 116 * names.size(), '\0');
+    PutB32(bytes, 0, 0x3C6AA659);
+    PutB32(bytes, 12, 10);  // tick
+    PutB32(bytes, 16, 100); // start 1 ms
+    PutB32(bytes, 24, records);
+    PutB32(bytes, 28, 36 + 116 * records);
+    for (std::size_t r = 0; r < names.size(); ++r) {
+        const std::size_t at = 36 + 116 * r;
+        bytes.replace(at, names[r].size(), names[r]);
+        PutB32(bytes, at + 24, 50); // start + 0.5 ms
+        PutB32(bytes, at + 28, 25); // period 0.25 ms
+        PutB32(bytes, at + 32, blockBytes);
+    }
+    bytes.resize(36 + 116 * static_cast<std::size_t>(records), '\0');
+    for (const auto& [count, samples] : blocks) {
+        std::string block(static_cast<std::size_t>(std::max(blockBytes, 8)), '\0');
+        PutB32(block, 0, count);
+        const std::string words = Words(std::span<const std::int16_t>(samples), true);
+        block.replace(8, std::min(words.size(), block.size() - 8), words.substr(0, block.size() - 8));
+        bytes += block;
+    }
+    return bytes;
+}
+
+TEST_F(ForeignTest, LayoutCReadsTheAcousticChannelBlockByBlock)
+{
+    const std::vector<std::pair<std::int32_t, std::vector<std::int16_t>>> blocks = {
+        {3, {100, 200, 300}}, {-1, {400, 500, 600}}, {99, {2, 4, 6, 8, 10, 12, 14, 16}}};
+    const std::string file = LayoutC({" mic", "acoustic 1\0x", "acoustic2"}, 24, blocks);
+    EXPECT_EQ(FormatOf(file), TWaveFormat::LayoutC);
+    ASSERT_EQ(OpenBytes(file), kOpened);
+    ASSERT_EQ(Set->GetChannelCount(), 1);
+    EXPECT_DOUBLE_EQ(Descriptor(1)->SamplePeriodMs(), 0.25);
+    EXPECT_DOUBLE_EQ(Descriptor(1)->StartTimeMs(), 1.5);
+    // A negative count repeats the previous one; 99 is cut to the 8 samples a block holds.
+    EXPECT_EQ(Samples(1), (std::vector<std::int16_t>{50, 100, 150, 200, 250, 300, 1, 2, 3, 4, 5, 6, 7, 8}));
+
+    EXPECT_EQ(OpenBytes(LayoutC({"acoustic"}, 0, blocks)), 0) << "block size 0";
+    EXPECT_EQ(OpenBytes(LayoutC({"microphone"}, 24, blocks)), 0) << "no acoustic channel";
+    // Records past the 4096 bytes read are not searched.
+    std::vector<std::string> many(40, "egg");
+    many.push_back("acoustic");
+    EXPECT_EQ(OpenBytes(LayoutC(many, 24, blocks)), 0);
+    many.insert(many.begin(), "acoustic");
+    EXPECT_EQ(OpenBytes(LayoutC(many, 24, blocks)), kOpened);
+    EXPECT_EQ(Samples(1).size(), 14u);
+}
+
 TEST_F(ForeignTest, LayoutsRefuseNonFinitePeriodsAndRanges)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
