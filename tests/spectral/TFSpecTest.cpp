@@ -307,6 +307,25 @@ TEST(GreyTest, MarksRaiseDarkRowsAndLowerLightOnes)
     EXPECT_EQ(grey, (std::vector<std::int32_t>{112, 136, 175, 175, 175, 80, 175, 112}));
 }
 
+TEST(GreyTest, KeepsLevelsAndWindowWhenASettingIsUnusable)
+{
+    TTFSpec spec;
+    EXPECT_FALSE(spec.SetLevels(7));
+    EXPECT_EQ(spec.LevelsPerOctave(), 8);
+    ASSERT_TRUE(spec.SetWindow(33, 1.0, -72.0));
+    EXPECT_FALSE(spec.SetWindow(40, 1.0, std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ(spec.HalfLen(), 33);
+    // Half lengths are raised to 1 and limited to 1023; a range of 0 scales as 1.
+    ASSERT_TRUE(spec.SetWindow(0, 0.0, -72.0));
+    EXPECT_EQ(spec.HalfLen(), 1);
+    const float atOne = spec.WindowValues()[1];
+    ASSERT_TRUE(spec.SetWindow(1, 1.0, -72.0));
+    EXPECT_EQ(spec.WindowValues()[1], atOne);
+    ASSERT_TRUE(spec.SetWindow(5000, 1.0, -72.0));
+    EXPECT_EQ(spec.HalfLen(), 1023);
+    EXPECT_EQ(spec.WindowValues().size(), 2047u);
+}
+
 struct TLevelCase {
     const char* Name;
     int Levels;
