@@ -24,80 +24,109 @@ void EpochNoiseTerm(double r0, double dtMs, std::int32_t order, double* nu)
     }
 }
 
-void EpochCovariance(const double* x, std::int32_t n, std::int32_t order, double dtMs, double* phi,
-                     double* nu)
+namespace {
+
+/// Rotates rows a and b (count values) in their plane so that b[c] becomes 0; nothing when b[c]
+/// is already negligible.
+void PlaneRotate(double* a, double* b, std::int32_t c, std::int32_t count)
 {
-    const std::int32_t size = order + 1;
-    double r0 = 0.0;
-    for (std::int32_t i = 0; i < n; ++i)
-        r0 += x[i] * x[i];
-    EpochNoiseTerm(r0, dtMs, order, nu);
-    for (std::int32_t k = 0; k <= order; ++k) {
-        double sum = 0.0;
-        for (std::int32_t i = 0; i < n; ++i)
-            sum += x[i] * x[i - k];
-        phi[k] = sum + nu[k];
+    if (b[c] * b[c] <= 1e-12)
+        return;
+    const double norm = std::hypot(a[c], b[c]);
+    const double cs = a[c] / norm, sn = b[c] / norm;
+    for (std::int32_t j = 0; j < count; ++j) {
+        const double u = a[j], w = b[j];
+        a[j] = cs * u + sn * w;
+        b[j] = cs * w - sn * u;
     }
-    // phi(i+1, k+1) = phi(i, k) + x[-1-i] x[-1-k] - x[n-1-i] x[n-1-k]: the window slides one back.
-    for (std::int32_t i = 0; i < order; ++i)
-        for (std::int32_t k = i; k < order; ++k)
-            phi[(i + 1) * size + k + 1] =
-                phi[i * size + k] + x[-1 - i] * x[-1 - k] - x[n - 1 - i] * x[n - 1 - k];
-    for (std::int32_t i = 1; i <= order; ++i)
-        for (std::int32_t k = 0; k < i; ++k)
-            phi[i * size + k] = phi[k * size + i];
 }
+
+/// Hyperbolic rotation of the positive row a and the negative row b so that b[c] becomes 0;
+/// only while a[c] outweighs b[c], and not when there is nothing to remove.
+void HyperbolicRotate(double* a, double* b, std::int32_t c, std::int32_t count)
+{
+    const double difference = a[c] * a[c] - b[c] * b[c];
+    if (!(difference > 0.0))
+        return;
+    const double norm = std::sqrt(difference);
+    if (std::fabs(b[c] * norm) <= 1e-12)
+        return;
+    const double rho = b[c] / a[c];
+    const double scale = 1.0 / std::sqrt(1.0 - rho * rho);
+    for (std::int32_t j = 0; j < count; ++j) {
+        const double u = a[j], w = b[j];
+        a[j] = (u - rho * w) * scale;
+        b[j] = (w - rho * u) * scale;
+    }
+}
+
+} // namespace
 
 std::int32_t SolveEpochPredictor(const double* x, std::int32_t n, std::int32_t order, double dtMs,
                                  double* coefs, TEpochLpcWork& work)
 {
+    coefs[0] = 1.0;
     if (order < 1 || order > kMaxEpochOrder || n < 1) {
-        coefs[0] = 1.0;
         for (std::int32_t k = 1; k <= order && k <= kMaxEpochOrder; ++k)
             coefs[k] = 0.0;
         return 0;
     }
     const std::int32_t size = order + 1;
-    double* phi = work.Phi.data();
-    EpochCovariance(x, n, order, dtMs, phi, work.Noise.data());
-    // Cholesky factor of phi(1..p, 1..p), with the forward solve of its right-hand side and the
-    // prediction error alongside, so that a frame that is predicted exactly stops early.
-    double* l = work.Factor.data();
-    double* y = work.Forward.data();
-    double error = phi[0];
+    double r0 = 0.0;
+    for (std::int32_t i = 0; i < n; ++i)
+        r0 += x[i] * x[i];
+    double* nu = work.Noise.data();
+    EpochNoiseTerm(r0, dtMs, order, nu);
+    // r'k = phi(0, k), the first row of the matrix; the right-hand side is phi(1..p, 0).
+    double* v = work.Vector.data();
+    v[0] = 0.0;
+    for (std::int32_t k = 1; k <= order; ++k) {
+        double sum = 0.0;
+        for (std::int32_t i = 0; i < n; ++i)
+            sum += x[i] * x[i - k];
+        v[k] = sum + nu[k];
+    }
+    const double rho0 = r0 + nu[0];
+    double* row0 = work.Rows[0].data();
+    double* row1 = work.Rows[1].data();
+    double* row2 = work.Rows[2].data();
+    double* row3 = work.Rows[3].data();
     std::int32_t stages = 0;
-    for (std::int32_t c = 0; c < order; ++c) {
-        if (error <= 1e-12)
-            break;
-        double pivot = phi[(c + 1) * size + c + 1];
-        for (std::int32_t j = 0; j < c; ++j)
-            pivot -= l[c * order + j] * l[c * order + j];
-        if (!(pivot > 1e-12))
-            break;
-        const double root = std::sqrt(pivot);
-        l[c * order + c] = root;
-        for (std::int32_t r = c + 1; r < order; ++r) {
-            double v = phi[(r + 1) * size + c + 1];
-            for (std::int32_t j = 0; j < c; ++j)
-                v -= l[r * order + j] * l[c * order + j];
-            l[r * order + c] = v / root;
+    double error = rho0;
+    if (rho0 > 1e-12) {
+        // Rows 0 and 1 count positively, 2 and 3 negatively. Column 0 of rows 0 and 2 is an
+        // extra column that carries the solution into the right-hand vector as row 0 shifts.
+        const double root = std::sqrt(rho0);
+        row0[0] = row2[0] = 1.0 / root;
+        row0[1] = root;
+        row2[1] = 0.0;
+        for (std::int32_t j = 2; j <= order; ++j)
+            row0[j] = row2[j] = v[j - 1] / root;
+        row1[0] = row3[0] = 0.0;
+        for (std::int32_t j = 1; j <= order; ++j) {
+            row1[j] = x[-j];
+            row3[j] = x[n - j];
         }
-        double v = -phi[(c + 1) * size];
-        for (std::int32_t j = 0; j < c; ++j)
-            v -= l[c * order + j] * y[j];
-        y[c] = v / root;
-        error -= y[c] * y[c];
-        stages = c + 1;
+        for (std::int32_t c = 1; c <= order; ++c) {
+            if (error <= 1e-12)
+                break;
+            PlaneRotate(row0, row1, c, size);
+            PlaneRotate(row2, row3, c, size);
+            HyperbolicRotate(row0, row2, c, size);
+            if (std::fabs(row0[c] * row0[c] * v[c]) > 1e-24) {
+                const double k = v[c] / row0[c];
+                error -= k * k;
+                for (std::int32_t j = 0; j < size; ++j)
+                    v[j] -= k * row0[j];
+            }
+            for (std::int32_t j = order; j > 0; --j)
+                row0[j] = row0[j - 1];
+            row0[0] = 0.0;
+            stages = c;
+        }
     }
-    coefs[0] = 1.0;
-    for (std::int32_t k = stages + 1; k <= order; ++k)
-        coefs[k] = 0.0;
-    for (std::int32_t c = stages - 1; c >= 0; --c) {
-        double v = y[c];
-        for (std::int32_t r = c + 1; r < stages; ++r)
-            v -= l[r * order + c] * coefs[r + 1];
-        coefs[c + 1] = v / l[c * order + c];
-    }
+    for (std::int32_t k = 1; k <= order; ++k)
+        coefs[k] = k >= stages + 2 ? 0.0 : v[k - 1];
     return stages;
 }
 

@@ -13,10 +13,10 @@ inline constexpr std::int32_t kMaxEpochOrder = 64;
 
 /// Work space of SolveEpochPredictor, sized for the highest order; a solve allocates nothing.
 struct TEpochLpcWork {
-    std::array<double, (kMaxEpochOrder + 1) * (kMaxEpochOrder + 1)> Phi{};
-    std::array<double, kMaxEpochOrder * kMaxEpochOrder> Factor{};
+    /// The four generators of the covariance matrix, rows of order + 1 values.
+    std::array<std::array<double, kMaxEpochOrder + 1>, 4> Rows{};
+    std::array<double, kMaxEpochOrder + 1> Vector{};
     std::array<double, kMaxEpochOrder + 1> Noise{};
-    std::array<double, kMaxEpochOrder> Forward{};
 };
 
 /// nu(0..order) for a frame of energy r0 at the analysis interval dtMs: white noise at 1 % of
@@ -25,16 +25,14 @@ struct TEpochLpcWork {
 /// and make the system indefinite. At 6 kHz and above both bands stay, unchanged.
 void EpochNoiseTerm(double r0, double dtMs, std::int32_t order, double* nu);
 
-/// The covariance matrix with its noise term, (order + 1) x (order + 1) row by row into phi:
-/// phi(i, k) = sum_{n=0..n-1} x[n-i] x[n-k] + nu(|i-k|). x points at sample 0; x[-order] .. x[n-1]
-/// must exist. Built from its first row by the shift rule, O(order x n + order^2).
-void EpochCovariance(const double* x, std::int32_t n, std::int32_t order, double dtMs, double* phi,
-                     double* nu);
-
-/// Solves sum_k phi(i, k) a_k = -phi(i, 0), i = 1..order, and writes a_0 = 1, a_1 .. a_order into
-/// coefs (order + 1 values). The factorisation stops once the prediction error or a pivot falls to
-/// 1e-12 or below; the coefficients past the stages completed are 0. Returns the stages completed
-/// (0 .. order); order outside 1..kMaxEpochOrder or n < 1 gives all-zero a_k and 0.
+/// Solves sum_{k=1..order} phi(i, k) a_k = -phi(i, 0), i = 1..order, where
+/// phi(i, k) = sum_{n=0..n-1} x[n-i] x[n-k] + nu(|i-k|), and writes a_0 = 1, a_1 .. a_order into
+/// coefs (order + 1 values). x points at sample 0; x[-order] .. x[n-1] must exist. phi has
+/// displacement rank 4 (shifting it one place down and right adds x[-1-i] x[-1-k] and removes
+/// x[n-1-i] x[n-1-k]), so the generalised Schur recursion on its four generators solves it in
+/// O(order^2) after the O(order x n) correlations. The recursion stops once the prediction
+/// error falls to 1e-12 or below; after s stages a_k = 0 for k >= s + 2. Returns the stages
+/// completed (0 .. order); order outside 1..kMaxEpochOrder or n < 1 gives all-zero a_k and 0.
 std::int32_t SolveEpochPredictor(const double* x, std::int32_t n, std::int32_t order, double dtMs,
                                  double* coefs, TEpochLpcWork& work);
 

@@ -43,55 +43,54 @@ std::vector<TEpoch> FindAll(IEpochFinder& finder, std::vector<float> values, dou
 
 // --- the predictor
 
-/// The same system summed directly and solved by Gaussian elimination with partial pivoting.
-std::vector<double> DirectSolve(const double* x, int n, int p, double dtMs)
+/// The same regularised system summed directly and solved by a plain Cholesky factorisation.
+std::vector<double> CholeskySolve(const double* x, int n, int p, double dtMs)
 {
     std::vector<double> nu(p + 1);
     double r0 = 0.0;
     for (int i = 0; i < n; ++i)
         r0 += x[i] * x[i];
     EpochNoiseTerm(r0, dtMs, p, nu.data());
-    std::vector<std::vector<double>> a(p, std::vector<double>(p + 1));
-    for (int i = 1; i <= p; ++i) {
-        for (int k = 0; k <= p; ++k) {
-            double sum = nu[std::abs(i - k)];
-            for (int m = 0; m < n; ++m)
-                sum += x[m - i] * x[m - k];
-            if (k == 0)
-                a[i - 1][p] = -sum;
-            else
-                a[i - 1][k - 1] = sum;
-        }
-    }
+    const auto phi = [&](int i, int k) {
+        double sum = nu[std::abs(i - k)];
+        for (int m = 0; m < n; ++m)
+            sum += x[m - i] * x[m - k];
+        return sum;
+    };
+    std::vector<std::vector<double>> l(p, std::vector<double>(p));
+    std::vector<double> y(p), coefs(p + 1);
     for (int c = 0; c < p; ++c) {
-        int best = c;
-        for (int r = c + 1; r < p; ++r)
-            if (std::fabs(a[r][c]) > std::fabs(a[best][c]))
-                best = r;
-        std::swap(a[c], a[best]);
+        double d = phi(c + 1, c + 1);
+        for (int j = 0; j < c; ++j)
+            d -= l[c][j] * l[c][j];
+        l[c][c] = std::sqrt(d);
         for (int r = c + 1; r < p; ++r) {
-            const double f = a[r][c] / a[c][c];
-            for (int k = c; k <= p; ++k)
-                a[r][k] -= f * a[c][k];
+            double v = phi(r + 1, c + 1);
+            for (int j = 0; j < c; ++j)
+                v -= l[r][j] * l[c][j];
+            l[r][c] = v / l[c][c];
         }
+        double v = -phi(c + 1, 0);
+        for (int j = 0; j < c; ++j)
+            v -= l[c][j] * y[j];
+        y[c] = v / l[c][c];
     }
-    std::vector<double> coefs(p + 1);
     coefs[0] = 1.0;
     for (int c = p - 1; c >= 0; --c) {
-        double v = a[c][p];
-        for (int k = c + 1; k < p; ++k)
-            v -= a[c][k] * coefs[k + 1];
-        coefs[c + 1] = v / a[c][c];
+        double v = y[c];
+        for (int r = c + 1; r < p; ++r)
+            v -= l[r][c] * coefs[r + 1];
+        coefs[c + 1] = v / l[c][c];
     }
     return coefs;
 }
 
-TEST(EpochPredictor, EqualsADirectSolveOfTheSameSystem)
+TEST(EpochPredictor, SchurEqualsACholeskySolveOfTheSameSystem)
 {
     std::mt19937 random(27);
     std::normal_distribution<double> normal;
     TEpochLpcWork work;
-    for (int p : {1, 2, 5, 12, 16, 24, 32}) {
+    for (int p : {1, 2, 3, 5, 8, 12, 16, 20, 24, 28, 32}) {
         for (double dtMs : {0.125, 0.1, 1.0 / 12.0, 0.25}) {
             SCOPED_TRACE("order " + std::to_string(p) + " dt " + std::to_string(dtMs));
             const int n = 3 * p + 40;
@@ -100,7 +99,7 @@ TEST(EpochPredictor, EqualsADirectSolveOfTheSameSystem)
                 v = normal(random);
             std::vector<double> ours(p + 1);
             EXPECT_EQ(SolveEpochPredictor(x.data() + p, n, p, dtMs, ours.data(), work), p);
-            const std::vector<double> direct = DirectSolve(x.data() + p, n, p, dtMs);
+            const std::vector<double> direct = CholeskySolve(x.data() + p, n, p, dtMs);
             for (int k = 0; k <= p; ++k)
                 EXPECT_NEAR(ours[k], direct[k], 1e-9 * (1.0 + std::fabs(direct[k]))) << "a_" << k;
         }
