@@ -500,6 +500,16 @@ public:
         }
         return {};
     }
+    void SetControlId(TWndHandle control, std::int32_t id) override
+    {
+        if (TWindow* w = Find(control))
+            w->Params.ChildId = id;
+    }
+    std::int32_t GetControlId(TWndHandle control) override
+    {
+        TWindow* w = Find(control);
+        return w != nullptr ? w->Params.ChildId : 0;
+    }
     void AddListItem(TWndHandle control, std::string_view text) override
     {
         if (TWindow* w = Find(control))

@@ -38,14 +38,14 @@ struct TWndCreateParams {
     std::int32_t ChildId = 0;
 };
 
-enum class TControlKind { PushButton, CheckBox, RadioButton, Label, Edit, DropList };
+enum class TControlKind { PushButton, CheckBox, RadioButton, Label, Edit, DropList, DropEdit };
 
 /// A standard control, a child of Parent; its notifications arrive at Parent as WM_COMMAND
 /// (wParam: id and notification code, lParam: the control's handle packed).
 struct TControlParams {
     TControlKind Kind = TControlKind::PushButton;
     std::string Text;
-    std::uint32_t Style = 0; ///< BS_... for buttons; WS_VISIBLE is implied
+    std::uint32_t Style = 0; ///< BS_... for buttons, ES_READONLY for edits; WS_VISIBLE is implied
     std::int32_t X = 0, Y = 0, Width = 0, Height = 0;
     TWndHandle Parent;
     std::int32_t Id = 0;
@@ -190,6 +190,9 @@ public:
     virtual void ClickButton(TWndHandle control) = 0;
     /// The child of parent with this id, none when there is none.
     virtual TWndHandle GetDlgItem(TWndHandle parent, std::int32_t id) = 0;
+    /// Gives a control another id: its notifications carry it from now on.
+    virtual void SetControlId(TWndHandle control, std::int32_t id) = 0;
+    virtual std::int32_t GetControlId(TWndHandle control) = 0;
     /// Drop lists.
     virtual void AddListItem(TWndHandle control, std::string_view text) = 0;
     virtual void SetCurrentItem(TWndHandle control, std::int32_t index) = 0;

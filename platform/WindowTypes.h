@@ -160,6 +160,22 @@ inline constexpr std::uint32_t BS_RADIOBUTTON = 4;
 inline constexpr std::uint32_t BS_AUTORADIOBUTTON = 9;
 inline constexpr std::uint32_t kButtonTypeMask = 0x0F;
 
+// Edit styles.
+inline constexpr std::uint32_t ES_AUTOHSCROLL = 0x0080;
+inline constexpr std::uint32_t ES_READONLY = 0x0800;
+
+// Button messages (owner-drawn buttons answer them too).
+inline constexpr std::uint32_t BM_GETCHECK = 0x00F0;
+inline constexpr std::uint32_t BM_SETCHECK = 0x00F1;
+inline constexpr std::uint32_t BM_SETSTATE = 0x00F3;
+inline constexpr std::int32_t BST_UNCHECKED = 0;
+inline constexpr std::int32_t BST_CHECKED = 1;
+
+// Scroll notification in the low word of WM_VSCROLL / WM_HSCROLL's wParam; the position follows
+// in the high word.
+inline constexpr std::uint32_t SB_THUMBPOSITION = 4;
+inline constexpr std::uint32_t SB_ENDSCROLL = 8;
+
 // Message box flags and answers.
 inline constexpr std::uint32_t MB_OK = 0x0000;
 inline constexpr std::uint32_t MB_OKCANCEL = 0x0001;

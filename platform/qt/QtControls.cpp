@@ -55,12 +55,21 @@ TWndHandle TQtWindowAdapter::CreateControl(const TControlParams& params)
     case TControlKind::Label:
         widget = new QLabel(text, parent);
         break;
-    case TControlKind::Edit:
-        widget = new QLineEdit(text, parent);
+    case TControlKind::Edit: {
+        auto* edit = new QLineEdit(text, parent);
+        edit->setReadOnly((params.Style & ES_READONLY) != 0);
+        widget = edit;
         break;
+    }
     case TControlKind::DropList:
         widget = new QComboBox(parent);
         break;
+    case TControlKind::DropEdit: {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(true);
+        widget = combo;
+        break;
+    }
     }
     widget->setGeometry(params.X, params.Y, std::max(params.Width, 0), std::max(params.Height, 0));
     widget->setProperty(kIdProperty, params.Id);
@@ -119,6 +128,21 @@ TWndHandle TQtWindowAdapter::GetDlgItem(TWndHandle parent, std::int32_t id)
             return {i, slot.Generation};
     }
     return {};
+}
+
+void TQtWindowAdapter::SetControlId(TWndHandle control, std::int32_t id)
+{
+    TSlot* slot = Resolve(control);
+    if (slot == nullptr || !slot->Widget)
+        return;
+    slot->Id = id;
+    slot->Widget->setProperty(kIdProperty, id);
+}
+
+std::int32_t TQtWindowAdapter::GetControlId(TWndHandle control)
+{
+    const TSlot* slot = Resolve(control);
+    return slot != nullptr ? slot->Id : 0;
 }
 
 void TQtWindowAdapter::AddListItem(TWndHandle control, std::string_view text)

@@ -4,6 +4,7 @@
 
 #include "platform/WindowTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,39 @@ TWndHandle CreateLabel(std::string_view text, std::int32_t x, std::int32_t y, st
 /// A one-line edit (EN_CHANGE, also for text set by the program).
 TWndHandle CreateEdit(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                       TWndHandle parent, std::int32_t id);
+
+/// An edit of the given style (ES_READONLY, WS_TABSTOP) with a sunken edge.
+TWndHandle CreateStyledEdit(std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
+                            std::int32_t height, TWndHandle parent, std::int32_t id);
+TWndHandle CreateReadOnlyEdit(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                              TWndHandle parent);
+/// A drop-down list (CBN_SELCHANGE).
+TWndHandle CreateDropList(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                          TWndHandle parent, std::int32_t id);
+/// A drop-down list with an edit field.
+TWndHandle CreateDropEdit(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                          TWndHandle parent, std::int32_t id);
+
+/// Longest text GetText answers, in bytes.
+inline constexpr std::size_t kMaxControlText = 511;
+
+void SetText(TWndHandle control, std::string_view text);
+/// At most kMaxControlText bytes of the control's text.
+std::string GetText(TWndHandle control);
+void SetIntText(TWndHandle control, std::int64_t value);
+/// Fixed notation with decimals (0..17) decimals, no padding; "nan"/"inf" as such.
+void SetFloatText(TWndHandle control, std::int32_t decimals, double value);
+/// Fixed notation, decimals 0..17 (clamped). Locale-independent.
+std::string FormatFixed(double value, std::int32_t decimals);
+void SelectAllText(TWndHandle edit);
+void Check(TWndHandle button);
+void Uncheck(TWndHandle button);
+/// True only for the checked state.
+bool IsChecked(TWndHandle button);
+void AddListItem(TWndHandle comboBox, std::string_view text);
+void SelectListItem(TWndHandle comboBox, std::int32_t index);
+/// -1 when none is selected.
+std::int32_t SelectedListItem(TWndHandle comboBox);
 
 void SetButtonChecked(TWndHandle control, bool checked);
 bool IsButtonChecked(TWndHandle control);
