@@ -3,6 +3,7 @@
 #include "shell/cli/CliConvert.h"
 #include "shell/cli/CliInfo.h"
 #include "shell/cli/CliReadout.h"
+#include "shell/cli/CliSpectrogram.h"
 
 #include <iostream>
 #include <vector>
@@ -30,6 +31,10 @@ const TCliCommand kCommands[] = {
     {"info", "FILE...           format and channels of each file as the reader sees them", RunInfo},
     {"readout", "FILE --from MS --to MS [--channel N] [--kind endpoints|stats|RMS_dB]  readout texts",
      RunReadout},
+    {"spectrogram",
+     "FILE --png OUT [--channel N] [--bw HZ] [--from MS --to MS] [--width PX] [--rows-exp E]  spectrogram as a "
+     "PNG",
+     RunSpectrogram},
 };
 
 } // namespace
