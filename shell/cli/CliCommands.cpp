@@ -1,6 +1,7 @@
 #include "shell/cli/CliCommands.h"
 
 #include "shell/cli/CliConvert.h"
+#include "shell/cli/CliEpochs.h"
 #include "shell/cli/CliInfo.h"
 #include "shell/cli/CliReadout.h"
 #include "shell/cli/CliSpectrogram.h"
@@ -28,6 +29,8 @@ const TCliCommand kCommands[] = {
     {"help", "                  this text", RunHelp},
     {"convert", "IN OUT --format N  IN written again as OUT (0 own, 2 RIFF, 3 SPHERE, 4 headerless)",
      RunConvert},
+    {"epochs", "FILE [--channel N]  epochs: start ms, length ms, F0 Hz", RunEpochs},
+    {"f0", "FILE [--channel N]      F0 channel as a pitch file: start ms, Hz per run", RunF0},
     {"info", "FILE...           format and channels of each file as the reader sees them", RunInfo},
     {"readout", "FILE --from MS --to MS [--channel N] [--kind endpoints|stats|RMS_dB]  readout texts",
      RunReadout},
