@@ -192,6 +192,12 @@ public:
         Queue.push_back({false, 0, window, {id, wParam, lParam, 0}});
         return true;
     }
+    void SetFocus(TWndHandle window) override
+    {
+        if (Find(window) != nullptr)
+            Focus = window;
+    }
+    TWndHandle GetFocus() override { return Find(Focus) != nullptr ? Focus : TWndHandle{}; }
     TWndHandle GetParent(TWndHandle window) override
     {
         TWindow* w = Find(window);
@@ -748,6 +754,7 @@ private:
     std::vector<TWindow> Windows;
     std::vector<TMenu> Menus;
     std::mutex QueueLock;
+    TWndHandle Focus;
     std::deque<TQueued> Queue;
     std::optional<std::int32_t> PendingQuit;
     std::int32_t Depth = 0;

@@ -101,6 +101,10 @@ public:
     virtual void EnableWindow(TWndHandle window, bool enabled) = 0;
     virtual bool IsWindowEnabled(TWndHandle window) = 0;
     virtual void SetActiveWindow(TWndHandle window) = 0;
+    /// Gives the keyboard focus to a window or control.
+    virtual void SetFocus(TWndHandle window) = 0;
+    /// The window or control that has the focus; none when it is not one of ours.
+    virtual TWndHandle GetFocus() = 0;
     /// The active top-level window; none when another program's window is active.
     virtual TWndHandle GetActiveWindow() = 0;
     virtual void SetWindowText(TWndHandle window, std::string_view text) = 0;

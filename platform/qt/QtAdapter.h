@@ -115,6 +115,8 @@ public:
     bool IsChecked(TWndHandle control) override;
     void ClickButton(TWndHandle control) override;
     TWndHandle GetDlgItem(TWndHandle parent, std::int32_t id) override;
+    void SetFocus(TWndHandle window) override;
+    TWndHandle GetFocus() override;
     void SetControlId(TWndHandle control, std::int32_t id) override;
     std::int32_t GetControlId(TWndHandle control) override;
     void AddListItem(TWndHandle control, std::string_view text) override;

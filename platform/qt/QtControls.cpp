@@ -130,6 +130,18 @@ TWndHandle TQtWindowAdapter::GetDlgItem(TWndHandle parent, std::int32_t id)
     return {};
 }
 
+void TQtWindowAdapter::SetFocus(TWndHandle window)
+{
+    if (QWidget* widget = Widget(window))
+        widget->setFocus(Qt::OtherFocusReason);
+}
+
+TWndHandle TQtWindowAdapter::GetFocus()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? HandleOfWidget(focus) : TWndHandle{};
+}
+
 void TQtWindowAdapter::SetControlId(TWndHandle control, std::int32_t id)
 {
     TSlot* slot = Resolve(control);

@@ -203,6 +203,12 @@ void EnableControl(TWndHandle control, bool enabled)
         adapter->EnableWindow(control, enabled);
 }
 
+void FocusControl(TWndHandle control)
+{
+    if (IWindowAdapter* adapter = WindowAdapter())
+        adapter->SetFocus(control);
+}
+
 TWndHandle GetControl(TWndHandle parent, std::int32_t id)
 {
     IWindowAdapter* adapter = WindowAdapter();

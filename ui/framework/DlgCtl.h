@@ -62,6 +62,8 @@ bool IsButtonChecked(TWndHandle control);
 void SetControlText(TWndHandle control, std::string_view text);
 std::string GetControlText(TWndHandle control);
 void EnableControl(TWndHandle control, bool enabled);
+/// Gives the keyboard focus to the control.
+void FocusControl(TWndHandle control);
 /// The child of parent with this id; none when there is none.
 TWndHandle GetControl(TWndHandle parent, std::int32_t id);
 
