@@ -10,6 +10,7 @@
 #include "ui/framework/GenMenu.h"
 #include "wavefile/WaveFileReader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -157,9 +158,12 @@ TMWndVK27::TMWndVK27(const std::string& startDir)
     ports.Reader = reader.Get();
     ports.FiltPlot = filtPlot.Get();
     ports.MakeDescriptor = [](IRecPreset* preset, std::int32_t c) { return MakeDescriptor(preset, c); };
-    // No wave list and no plot windows yet: the set makes plain channels and knows no
-    // neighbours, so Prev and Next stay grayed.
+    // The plots make the set's channels, so each channel answers its column operations from
+    // its pane. No wave list yet: the set knows no neighbours, so Prev and Next stay grayed.
+    Plots.Reset(New<TMultiChLink>());
+    ports.Layer = Plots.Get();
     MultiCh.Reset(New<TMultiCh>(ports));
+    Plots->SetMultiCh(MultiCh.Get());
     TRef<IRecPreset> setPreset(New<TRecPreset>());
     setPreset->SetCalPreset(CalPreset.Get());
     MultiCh->SetRecPreset(setPreset.Get());
@@ -262,7 +266,20 @@ bool TMWndVK27::OnCreate()
         EnableMenuItem(id, false);
     RebuildViewMenu();
     RebuildFilterMenu();
+    const TRect client = GetClientRect();
+    Plots->Create(0, TMultiChLink::kPaneTop, client.Right - client.Left,
+                  std::max(0, client.Bottom - client.Top - TMultiChLink::kPaneTop), Handle);
     return true;
+}
+
+void TMWndVK27::OnSize(std::int32_t)
+{
+    if (Handle.IsNone())
+        return;
+    // A window squeezed below the button row leaves the panes no height rather than a negative one.
+    const TRect client = GetClientRect();
+    Plots->Move(0, TMultiChLink::kPaneTop, std::max(0, client.Right - client.Left),
+                std::max(0, client.Bottom - client.Top - TMultiChLink::kPaneTop));
 }
 
 void TMWndVK27::RebuildViewMenu()

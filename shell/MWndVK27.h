@@ -6,6 +6,7 @@
 #include "shell/OpenFile.h"
 #include "shell/ShellState.h"
 #include "shell/StartMode.h"
+#include "ui/VK27Link.h"
 #include "wave/MultiCh.h"
 
 #include <cstdint>
@@ -112,6 +113,8 @@ public:
     void ShowOpenFailure(const std::string& name);
 
     TMultiCh& GetMultiCh() { return *MultiCh; }
+    /// The stack of channel plots under the button row.
+    TMultiChLink& GetPlots() { return *Plots; }
     /// The recording preset kept by the shell for matching opened waves; the set has its own.
     IRecPreset& GetRecPreset() { return *RecPreset; }
     ICalPreset& GetCalPreset() { return *CalPreset; }
@@ -129,6 +132,7 @@ public:
     TMenuHandle GetFilterMenu() const { return FilterMenu; }
 
     bool OnCreate() override;
+    void OnSize(std::int32_t kind) override;
     void OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle control) override;
 
 protected:
@@ -158,7 +162,8 @@ private:
     std::unique_ptr<TSetEvents> SetEvents;
     TRef<ICalPreset> CalPreset;
     TRef<IRecPreset> RecPreset;
-    TRef<TMultiCh> MultiCh; // released before the sink it reports to
+    TRef<TMultiChLink> Plots; // the set's channel layer: outlives the set
+    TRef<TMultiCh> MultiCh;   // released before the sink it reports to
     std::unique_ptr<TFiltPreset> FiltPreset;
     std::string ShownWave;
     std::string OpeningName; ///< the file OpenWave is reading, for the set's wave-opened event

@@ -426,6 +426,30 @@ TEST_F(MainWindowWaves, CaptionNamesTheWaveAndThePresetList)
     EXPECT_EQ(GetItemText(Bar(), cmd::kWavePlots), "&Wave plot");
 }
 
+TEST_F(MainWindowWaves, OpenedWaveGetsOnePanePerChannelUnderTheButtons)
+{
+    TMultiChLink& plots = Window->GetPlots();
+    EXPECT_EQ(plots.GetCreatedCount(), 1);
+    Open(WaveA);
+    ASSERT_EQ(plots.GetCreatedCount(), 2);
+    const TRect client = Window->GetClientRect();
+    const std::int32_t height = client.Bottom - client.Top - TMultiChLink::kPaneTop;
+    for (std::int32_t i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        TWaveSup* pane = plots.GetPane(i);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(static_cast<TWaveObj*>(pane->GetChannel()), Window->GetMultiCh().GetChannel(i));
+        const TRect r = pane->GetClientRect();
+        EXPECT_EQ(r.Bottom - r.Top, height * i / 2 - height * (i - 1) / 2);
+        EXPECT_EQ(r.Right - r.Left, client.Right - client.Left);
+        // 100 frames over the strip: every column holds the min/max of its samples.
+        EXPECT_GT(pane->GetComputedColumns(), 0);
+    }
+    Open(WaveB);
+    EXPECT_EQ(plots.GetCreatedCount(), 1);
+    EXPECT_EQ(static_cast<TWaveObj*>(plots.GetPane(1)->GetChannel()), Window->GetMultiCh().GetChannel(1));
+}
+
 TEST_F(MainWindowWaves, EnablingFollowsTheWaveChange)
 {
     // Each item starts in the state the rules must change, so an item left alone shows.
