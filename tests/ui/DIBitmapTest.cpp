@@ -103,6 +103,37 @@ TEST_F(DIBitmapTest, PixelsAndColumnsTakeOneTurnOnly)
     EXPECT_EQ(At(6, 1), 0);
 }
 
+TEST_F(DIBitmapTest, ColumnsOutsideTheRingAndTooManyRowsWriteNothingOutside)
+{
+    const TByteNode third{7, nullptr}, second{6, &third}, first{5, &second};
+    for (std::int32_t column : {-1, -kWidth, 2 * kWidth, 3 * kWidth + 1}) {
+        SCOPED_TRACE(column);
+        Dib.WriteColumn(column, &first, 99);
+        Dib.SetPixel(column, 0, 9);
+        Dib.SmearColumn(column, 2, 99);
+    }
+    for (std::int32_t row = 0; row < 3; ++row)
+        EXPECT_EQ(Row(row), "0000000000");
+    // More rows than the bitmap has: the rows there are, no more.
+    Dib.SetPixel(0, 2, 4);
+    Dib.SmearColumn(0, -1, 1000);
+    EXPECT_EQ(Row(2), "4000000004");
+}
+
+TEST(DIBitmapEmptyTest, AnEmptyBitmapIgnoresEveryWrite)
+{
+    TDIBitmap empty;
+    const TByteNode node{1, nullptr};
+    // A width of 0 must neither loop for ever in the ring nor write anywhere.
+    empty.FillArea(0, 5, 0, 5, 1);
+    empty.FillArea(3, 2000, 0, 1, 1);
+    empty.WriteColumn(0, &node, 10);
+    empty.SmearColumn(0, 3, 10);
+    empty.SetPixel(0, 0, 1);
+    EXPECT_EQ(empty.GetBits(), nullptr);
+    EXPECT_EQ(empty.GetWidth(), 0);
+}
+
 TEST_F(DIBitmapTest, SmearCopiesAColumnBothWaysAroundTheRing)
 {
     Dib.SetPixel(8, 0, 1);

@@ -395,6 +395,38 @@ TEST_F(SupportTest, PaletteBitmapIsStretchedTopSideUp)
     Sup->DestroyPlatformWindow();
 }
 
+TEST_F(SupportTest, StretchedPaletteBitmapMatchesItsGoldenImage)
+{
+    ASSERT_TRUE(Sup->CreateSupportWindow("golden", WS_OVERLAPPEDWINDOW, 0, 0, 100, 60, {}, {}));
+    // A 4 x 3 grey ramp with the three marks, stretched four times: every target pixel is the
+    // palette colour of the source pixel it falls in, rows turned top side up.
+    constexpr std::int32_t kCols = 4, kRows = 3, kScale = 4;
+    const std::uint8_t kIndexes[kRows][kCols] = {
+        {64, 96, 128, 191}, {192, 193, 194, 100}, {70, 150, 180, 64}};
+    TDIBitmap dib;
+    ASSERT_TRUE(dib.Allocate(kCols, kRows));
+    dib.MakePalette();
+    for (std::int32_t row = 0; row < kRows; ++row)
+        for (std::int32_t column = 0; column < kCols; ++column)
+            dib.SetPixel(column, row, kIndexes[row][column]);
+    TWndDraw* draw = nullptr;
+    ASSERT_TRUE(Sup->BeginDraw(draw));
+    dib.Stretch(*draw, 0, 0, kCols * kScale, kRows * kScale, 0, 0, kCols, kRows);
+    Sup->EndDraw(draw);
+    const auto& table = dib.GetColourTable();
+    std::int32_t wrong = 0;
+    for (std::int32_t y = 0; y < kRows * kScale; ++y) {
+        for (std::int32_t x = 0; x < kCols * kScale; ++x) {
+            const std::uint8_t index = kIndexes[kRows - 1 - y / kScale][x / kScale];
+            wrong += Adapter().GetPixel(Sup->GetHandle(), x, y) != table[index] ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(table[96], vk27::RGB(64, 64, 64));
+    EXPECT_EQ(table[100], vk27::RGB(72, 72, 72));
+    Sup->DestroyPlatformWindow();
+}
+
 TEST_F(SupportTest, QueryInterfaceAnswersTheSupportIdentifier)
 {
     void* object = nullptr;
