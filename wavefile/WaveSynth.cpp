@@ -1,8 +1,10 @@
 #include "wavefile/WaveSynth.h"
 
+#include "acquisition/Presets.h"
 #include "filters/HPF.h"
 #include "filters/SISOFilt.h"
 #include "text/StrDef.h"
+#include "wave/WavePipe.h"
 
 #include <cstring>
 #include <vector>
@@ -35,12 +37,12 @@ private:
     {
         const char* rest = nullptr;
         std::int32_t number = 0;
-        // The presets and the track modules these sections feed are not part of this
-        // program yet: their sections are passed over whole.
         if (std::strcmp(line, "cal") == 0) {
-            ReadSection(reader, "end_cal");
+            TRef<IStrIn> section = ReadSection(reader, "end_cal");
+            CalPreset->ReadPreset(section.Get());
         } else if (std::strcmp(line, "new_plot") == 0) {
-            ReadSection(reader, "end_new_plot");
+            TRef<IStrIn> section = ReadSection(reader, "end_new_plot");
+            NewPlot(section.Get());
         } else if (MatchInt(line, "ch=", number) || MatchInt(line, "CH=", number)) {
             Current = number >= 1 && number <= Channels.GetChannelCount() ? number : 0;
             AppendFlag = AppendSetting;
@@ -106,6 +108,31 @@ private:
 
     IWaveObj* CurrentOrSelected() { return Channels.GetChannel(Current); }
 
+    /// The current channel (a new one when there is none) becomes a silent channel laid out
+    /// by the preset's first channel.
+    void NewPlot(IStrIn* section)
+    {
+        RecPreset->ReadPreset(section, "voc");
+        IWaveObj* target = Channels.GetChannel(Current);
+        const bool made = target == nullptr;
+        if (made && AppendFlag) {
+            target = Channels.AddChannel(Channels.GetChannel(1));
+        } else if (made) {
+            target = Channels.BeginNew();
+            if (target != nullptr)
+                Status |= kWaveStatusNewSet;
+        }
+        AppendFlag = false;
+        if (target == nullptr)
+            return;
+        TRef<TWaveDescriptorC> descriptor = MakeDescriptor(RecPreset.Get(), 1);
+        descriptor->SetFileName(Name.c_str());
+        TRef<TWavePipe> silence = New<TWavePipe>(0.0f);
+        silence->SetDescriptor(descriptor.Get());
+        target->SetSource(silence.Get(), 0, made);
+        Current = Channels.IndexOf(target);
+    }
+
     void Copy()
     {
         IWaveObj* source = CurrentOrSelected();
@@ -145,6 +172,16 @@ private:
     std::int32_t Current = 0; // channel number; 0: none (the selected one is used)
     std::int32_t Status = 0;
     std::vector<TRef<IWaveSourceC>> ExtraInputs;
+    // The script's own presets: `cal` calibrates what `new_plot` lays out.
+    TRef<TCalPreset> CalPreset = New<TCalPreset>();
+    TRef<TRecPreset> RecPreset = MakeRecPreset(CalPreset.Get());
+
+    static TRef<TRecPreset> MakeRecPreset(ICalPreset* cal)
+    {
+        TRef<TRecPreset> preset = New<TRecPreset>();
+        preset->SetCalPreset(cal);
+        return preset;
+    }
 };
 
 } // namespace

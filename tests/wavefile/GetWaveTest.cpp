@@ -1,6 +1,7 @@
 #include "wavefile/GetWave.h"
 
 #include "filters/HPF.h"
+#include "wave/WavePipe.h"
 #include "tests/wavefile/FakeSet.h"
 #include "tests/wavefile/WaveBytes.h"
 #include "wavefile/WaveSynth.h"
@@ -379,6 +380,50 @@ TEST_F(GetWaveTest, ScriptBuildsChannelsFromFilesCopiesAndFilters)
     auto* highPass = dynamic_cast<THPF*>(Set->Wave(5).Filter.Get());
     ASSERT_NE(highPass, nullptr);
     EXPECT_DOUBLE_EQ(highPass->GetWindowMs(), 40.0);
+}
+
+TEST_F(GetWaveTest, NewPlotLaysOutASilentChannelCalibratedByTheScript)
+{
+    Files.Add("s.syn", "VK27WaveSynthesis\r\n"
+                       "cal\r\nCHname=flow\r\nrange=2.5\r\nunits_name=l/s\r\nend_cal\r\n"
+                       "new_plot\r\nNCHAN=1\r\nsample_ms=0.5\r\nbufsec=0.01\r\nCH=1\r\nCHname=flow\r\nend_new_plot\r\n"
+                       "append\r\n"
+                       "new_plot\r\nNCHAN=1\r\nsample_ms=0.25\r\nbufsec=0.01\r\nCHname=x\r\nend_new_plot\r\n");
+    EXPECT_EQ(OpenWaveByName(Set.Get(), "s.syn", Env), kWaveStatusScript | kWaveStatusNewSet);
+    // The first began a new set; its channel is then current, so the second lays that channel out
+    // again (without a reset) instead of adding one.
+    ASSERT_EQ(Set->GetChannelCount(), 1);
+    ASSERT_TRUE(Set->Wave(1).Pipe);
+    EXPECT_FALSE(Set->Wave(1).Reset);
+    TRef<IWaveDescriptorC> descriptor;
+    Set->Wave(1).Pipe->GetDescriptor(descriptor.Out());
+    double periodMs = 0.0;
+    descriptor->GetSamplePeriod(&periodMs);
+    EXPECT_DOUBLE_EQ(periodMs, 0.25);
+    EXPECT_EQ(descriptor->GetCount(), 40);
+    char text[64] = {};
+    descriptor->GetFileName(text, sizeof text);
+    EXPECT_STREQ(text, "s.syn");
+    EXPECT_NE(dynamic_cast<TWavePipe*>(Set->Wave(1).Pipe.Get()), nullptr); // the silent pipe
+}
+
+TEST_F(GetWaveTest, NewPlotTakesTheScriptsCalibration)
+{
+    Files.Add("s.syn", "VK27WaveSynthesis\r\n"
+                       "cal\r\nCHname=flow\r\nrange=2.5\r\nunits_name=l/s\r\nend_cal\r\n"
+                       "new_plot\r\nNCHAN=1\r\nsample_ms=0.5\r\nbufsec=0.01\r\nCH=1\r\nCHname=flow\r\nend_new_plot\r\n");
+    EXPECT_EQ(OpenWaveByName(Set.Get(), "s.syn", Env), kWaveStatusScript | kWaveStatusNewSet);
+    ASSERT_EQ(Set->GetChannelCount(), 1);
+    EXPECT_TRUE(Set->Wave(1).Reset);
+    TRef<IWaveDescriptorC> descriptor;
+    Set->Wave(1).Pipe->GetDescriptor(descriptor.Out());
+    double range = 0.0;
+    descriptor->GetRange(&range);
+    EXPECT_DOUBLE_EQ(range, 2.5);
+    char units[16] = {};
+    descriptor->GetUnits(units, sizeof units);
+    EXPECT_STREQ(units, "l/s");
+    EXPECT_EQ(descriptor->GetCount(), 20);
 }
 
 TEST_F(GetWaveTest, HighPassWithoutAppendFiltersTheCurrentChannelInPlace)
