@@ -147,6 +147,7 @@ TGetWave::TGetWave(std::unique_ptr<TByteStream> stream, std::string fileName,
 
 std::int32_t TGetWave::ReadHeader(std::int32_t channel)
 {
+    Decoder.reset();
     FileFormat = TWaveFormat::None;
     Active = false;
     Block.reset();
@@ -175,9 +176,62 @@ std::int32_t TGetWave::ReadHeader(std::int32_t channel)
     }
     FileFormat = TWaveFormat::OwnWave;
     Link = AsciiHeader.LinkExt;
+    if (AsciiHeader.NFrameCompress != 0)
+        return ReadCompressed(channel, fileBytes);
     if (!ResolveChannel(AsciiHeader, channel, fileBytes, ChannelLayout))
         return 0;
     NextByte = ChannelLayout.DataStart;
+    Active = true;
+    return 1;
+}
+
+std::int32_t TGetWave::ReadCompressed(std::int32_t channel, std::int64_t fileBytes)
+{
+    FileFormat = TWaveFormat::Compressed;
+    const TAsciiHeader& h = AsciiHeader;
+    NChan = 1; // one channel per compressed file
+    TCodecParams params;
+    params.Group = h.NFrameCompress;
+    params.Order = h.NCoef;
+    params.Block = h.NBlock;
+    params.Alpha = static_cast<float>(h.Alpha);
+    params.Log2AreaScale = h.Log2AreaScale;
+    params.Res = h.Res;
+    // nblock, ncoef and the scale size loops and divide: a bad one refuses the file.
+    if (channel != 1 || !ValidCodecParams(params) || h.HeaderBytes < 0 || h.HeaderBytes > fileBytes)
+        return 0;
+    ChannelLayout = TChannelLayout{};
+    const THeaderChannel& entry = h.Channels[0];
+    ChannelLayout.DataStart = h.HeaderBytes;
+    ChannelLayout.SamplePeriodMs = h.SamplePeriodMs;
+    ChannelLayout.StartMs = h.StartMs;
+    ChannelLayout.StopMs = h.StopMs;
+    ChannelLayout.LeftShift = 15 - params.Res;
+    ChannelLayout.Range = entry.Range;
+    ChannelLayout.Offset = entry.Offset;
+    ChannelLayout.Units = entry.Units;
+    ChannelLayout.Name = entry.Name;
+    ChannelLayout.Preset = h.Preset;
+    double count = h.NSamp;
+    if (h.NSamp <= 0 && h.SamplePeriodMs > 0.0)
+        count = std::nearbyint((h.StopMs - h.StartMs) / h.SamplePeriodMs) + 1.0;
+    // A stream cannot hold more samples than it has bits.
+    const double most = static_cast<double>(fileBytes - h.HeaderBytes) * 8.0;
+    ChannelLayout.Count =
+        std::isfinite(count) ? static_cast<std::int32_t>(std::clamp(count, 0.0, std::min(most, 2147483647.0)))
+                             : 0;
+    if (ChannelLayout.StopMs <= ChannelLayout.StartMs && ChannelLayout.SamplePeriodMs > 0.0)
+        ChannelLayout.StopMs =
+            (static_cast<double>(ChannelLayout.Count) - 1.0) * ChannelLayout.SamplePeriodMs +
+            ChannelLayout.StartMs;
+    if (!Stream->Seek(h.HeaderBytes))
+        return 0;
+    TByteStream* stream = Stream.get();
+    Decoder = std::make_unique<TAccDecoder>(params, [stream](std::uint8_t* buffer, std::int64_t bytes) {
+        std::int64_t got = 0;
+        stream->Read(buffer, bytes, got);
+        return got;
+    });
     Active = true;
     return 1;
 }
@@ -287,7 +341,8 @@ bool TGetWave::Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count
         return false;
     std::int32_t wanted = std::min(count, ChannelLayout.Count - Delivered);
     while (wanted > 0) {
-        const std::int32_t got = Gather(Piece.data(), std::min(wanted, kDeliverPiece));
+        const std::int32_t got = Decoder ? DecodePiece(std::min(wanted, kDeliverPiece))
+                                         : Gather(Piece.data(), std::min(wanted, kDeliverPiece));
         if (got == 0) {
             Finish();
             return false;
@@ -300,6 +355,17 @@ bool TGetWave::Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count
     if (Delivered >= ChannelLayout.Count)
         Finish();
     return Active;
+}
+
+std::int32_t TGetWave::DecodePiece(std::int32_t n)
+{
+    const std::int32_t got = Decoder->Decode(Piece.data(), n);
+    const std::int32_t shift = ChannelLayout.LeftShift;
+    if (shift > 0)
+        for (std::int32_t i = 0; i < got; ++i)
+            Piece[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::clamp(
+                static_cast<std::int32_t>(Piece[static_cast<std::size_t>(i)]) * (1 << shift), -32768, 32767));
+    return got;
 }
 
 void TGetWave::Finish()

@@ -8,6 +8,7 @@
 #include "wavefile/BlockCache.h"
 #include "wavefile/ByteStream.h"
 #include "wavefile/WFileHdr.h"
+#include "wavefile/WaveCodec.h"
 
 #include <array>
 #include <cstdint>
@@ -74,6 +75,7 @@ enum class TWaveFormat {
     OwnWave,
     StandAloneHeader,
     TemplateRaw,
+    Compressed,
     Sphere,
     Kay,
     Riff,
@@ -127,6 +129,9 @@ protected:
 private:
     std::int32_t ReadTemplate(const THeaderTemplate& entry, std::int32_t channel);
     std::int32_t ReadForeign(std::span<const std::uint8_t> head, std::int32_t channel);
+    std::int32_t ReadCompressed(std::int32_t channel, std::int64_t fileBytes);
+    /// Up to n decoded samples into Piece, shifted back to 15 bits.
+    std::int32_t DecodePiece(std::int32_t n);
     /// Up to n samples into out; fewer at the end of the file.
     std::int32_t Gather(std::int16_t* out, std::int32_t n);
     /// Moves to the next run of a chunked or blocked layout; false after the last.
@@ -155,6 +160,7 @@ private:
     std::int64_t NextBlock = 0;              // of a blocked layout: file position of the next block
     std::int32_t BlockSamples = 0;           // of a blocked layout: the last block's count
     std::array<std::int16_t, kDeliverPiece> Piece{};
+    std::unique_ptr<TAccDecoder> Decoder; // compressed files only
 };
 
 /// Per channel of a file (and its linked files) that ReadHeader accepts: the reader,

@@ -84,7 +84,7 @@ TSaveRecording RecordingOf(IRecPreset* preset)
 }
 
 bool WriteGroup(TWaveWriter& writer, IWaveImg* const* images, std::int32_t count, TWaveFileFormat format,
-                const std::string& linkExt, std::int32_t first, std::int32_t last)
+                const std::string& linkExt, std::int32_t first, std::int32_t last, std::int32_t droppedBits)
 {
     if (images == nullptr || count <= 0 || count > kInterleaveWords || first < 0 || first > last)
         return false;
@@ -107,7 +107,8 @@ bool WriteGroup(TWaveWriter& writer, IWaveImg* const* images, std::int32_t count
         headerOk = writer.WriteNoHeader(group);
         break;
     case TWaveFileFormat::Compressed:
-        return false;
+        headerOk = writer.WriteCompressedHeader(group, linkExt, droppedBits);
+        break;
     case TWaveFileFormat::Own:
         headerOk = writer.WriteOwnHeader(group, linkExt);
         break;
@@ -141,7 +142,7 @@ bool SaveWaveChannels(IMultiWaveObj& channels, const std::string& name, std::int
                                        ? static_cast<TWaveFileFormat>(formatNumber)
                                        : TWaveFileFormat::Own;
     IWaveObj* reference = channels.GetChannel(1);
-    if (name.empty() || n <= 0 || reference == nullptr || format == TWaveFileFormat::Compressed)
+    if (name.empty() || n <= 0 || reference == nullptr)
         return false;
     std::vector<IWaveImg*> images;
     for (std::int32_t c = 1; c <= n; ++c) {
@@ -177,7 +178,7 @@ bool SaveWaveChannels(IMultiWaveObj& channels, const std::string& name, std::int
         if (last >= samples || last < 0)
             last = samples - 1;
         std::int32_t e = c;
-        while (e < count) {
+        while (e < count && format != TWaveFileFormat::Compressed) {
             IWaveImg& next = *images[static_cast<std::size_t>(e)];
             if (next.GetCount() != samples || next.GetSamplePeriod() != periodMs ||
                 next.GetLog2Range() != image.GetLog2Range())
@@ -207,8 +208,13 @@ bool SaveWaveChannels(IMultiWaveObj& channels, const std::string& name, std::int
                     return false;
                 result = false;
             } else {
+                // Bits the converter never had are dropped; none for a wave that is no fresh
+                // recording, or whose converter is not known.
+                const std::int32_t bits =
+                    recordingIn.Recorded ? recordingIn.Bits[static_cast<std::size_t>(c - 1)] : 0;
+                const std::int32_t dropped = bits >= 1 ? std::max(0, image.GetLog2Range() - bits) : 0;
                 const bool written = WriteGroup(writer, &images[static_cast<std::size_t>(c - 1)], e - c + 1,
-                                                format, linkExt, first, last) &&
+                                                format, linkExt, first, last, dropped) &&
                                      writer.CloseWriter();
                 if (!written)
                     result = false;

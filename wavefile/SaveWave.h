@@ -26,15 +26,16 @@ struct TSaveRecording {
 
 /// Writes images[0..count) (one file's channels) from sample first to last of each into an
 /// opened writer: the header of format, then the samples interleaved. False when the group
-/// is empty, the header cannot be written or a write failed.
+/// is empty, the header cannot be written or a write failed. droppedBits: the low bits the
+/// compressed format drops (max(0, log2Range - converter bits); 0 when not known).
 [[nodiscard]] bool WriteGroup(TWaveWriter& writer, IWaveImg* const* images, std::int32_t count,
                               TWaveFileFormat format, const std::string& linkExt, std::int32_t first,
-                              std::int32_t last);
+                              std::int32_t last, std::int32_t droppedBits = 0);
 
 /// Saves the channels of the set as name in format (numbers outside 0..4 write format 0).
 /// True when every file with samples was written; false when the first file could not be
 /// created, when a write failed, or when no channel had samples in the range. The
-/// compressed format is not written by this build: false.
+/// compressed format writes one channel per file.
 [[nodiscard]] bool SaveWaveChannels(IMultiWaveObj& channels, const std::string& name, std::int32_t format,
                                     const TSaveRecording& recording);
 

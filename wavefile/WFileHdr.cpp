@@ -412,6 +412,50 @@ std::int32_t BuildWaveHeader(const THeaderWriteGroup& group, std::int32_t firstC
     return 0;
 }
 
+bool BuildCompressedHeader(const THeaderWriteGroup& group, std::string_view linkExt,
+                           const THeaderCompression& compression, std::vector<std::uint8_t>& block)
+{
+    block.clear();
+    if (group.Channels.empty())
+        return false;
+    const THeaderWriteChannel& channel = group.Channels.front();
+    std::vector<std::string> entries;
+    entries.emplace_back(kWaveSignature);
+    AddEntry(entries, "HDR=", FormatInt(kCompressedHeaderBytes));
+    AddEntry(entries, "RES=", FormatInt(compression.Res));
+    AddEntry(entries, "NSAMP=", FormatInt(group.SampleCount));
+    if (!group.Preset.empty())
+        AddEntry(entries, "preset=", group.Preset);
+    if (!linkExt.empty())
+        AddEntry(entries, "link_ext=", linkExt);
+    const double stopMs =
+        (static_cast<double>(group.SampleCount) - 1.0) * group.SamplePeriodMs + group.StartMs;
+    AddEntry(entries, "sample_ms=", FormatReal(group.SamplePeriodMs, 0, 6));
+    AddEntry(entries, "start_ms=", FormatReal(group.StartMs, 0, 6));
+    AddEntry(entries, "stop_ms=", FormatReal(stopMs, 0, 6));
+    if (!channel.Name.empty())
+        AddEntry(entries, "CHname=", channel.Name);
+    AddEntry(entries, "units_name=", channel.Units);
+    AddEntry(entries, "range=", FormatReal(channel.Range, 0, 6));
+    if (channel.Offset != 0.0)
+        AddEntry(entries, "offset=", FormatReal(channel.Offset, 0, 6));
+    AddEntry(entries, "nframe_compress=", FormatInt(compression.Group));
+    AddEntry(entries, "ncoef=", FormatInt(compression.Order));
+    AddEntry(entries, "nblock=", FormatInt(compression.Block));
+    AddEntry(entries, "alpha=", FormatReal(compression.Alpha, 0, 6));
+    AddEntry(entries, "log2_area_scale=", FormatInt(compression.Log2AreaScale));
+    if (!EntriesFit(entries, kCompressedHeaderBytes))
+        return false;
+    block.assign(static_cast<std::size_t>(kCompressedHeaderBytes), 0);
+    std::size_t pos = 0;
+    for (const std::string& entry : entries) {
+        std::memcpy(block.data() + pos, entry.data(), entry.size());
+        pos += entry.size() + 1;
+    }
+    block.back() = kCtrlZ;
+    return true;
+}
+
 std::vector<std::string> BuildHeaderText(const THeaderWriteGroup& group)
 {
     std::vector<std::string> lines;

@@ -169,6 +169,25 @@ inline constexpr std::int64_t kMaxWrittenHeaderBytes = 4096;
                                            std::string_view linkExt, bool moreFollow,
                                            std::vector<std::uint8_t>& block, std::int64_t fixedBytes = 0);
 
+/// The compression parameters a compressed header names.
+struct THeaderCompression {
+    std::int32_t Res = 15; ///< bits kept
+    std::int32_t Group = 64;
+    std::int32_t Order = 12;
+    std::int32_t Block = 1024;
+    double Alpha = 1.0;
+    std::int32_t Log2AreaScale = 8;
+};
+
+/// Compressed header block size.
+inline constexpr std::int64_t kCompressedHeaderBytes = 512;
+
+/// Builds the 512-byte block of a compressed file of group's first channel. False (block
+/// empty) when the group is empty or its entries do not fit.
+[[nodiscard]] bool BuildCompressedHeader(const THeaderWriteGroup& group, std::string_view linkExt,
+                                         const THeaderCompression& compression,
+                                         std::vector<std::uint8_t>& block);
+
 /// The lines of the form 2 text for group, signature first, without line ends.
 [[nodiscard]] std::vector<std::string> BuildHeaderText(const THeaderWriteGroup& group);
 

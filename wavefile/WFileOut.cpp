@@ -110,6 +110,8 @@ bool TWaveWriter::OpenWriter(const std::string& fileName, std::int16_t* buffer, 
     Group = THeaderWriteGroup{};
     Link.clear();
     HeaderSize = 0;
+    Dropped = 0;
+    Encoder.reset();
     if (fileName.empty() || buffer == nullptr || bytes < 2)
         return false;
     // A save keeps the permissions of the file it replaces; a new file gets the usual ones.
@@ -219,11 +221,51 @@ bool TWaveWriter::HeaderBytesFor(std::int32_t frames, std::string& bytes)
         return true;
     case TWriterKind::Headerless:
         return true;
-    case TWriterKind::Compressed:
+    case TWriterKind::Compressed: {
+        std::vector<std::uint8_t> block;
+        if (!BuildCompressedHeader(group, Link, Compression, block))
+            return false;
+        bytes.assign(block.begin(), block.end());
+        return true;
+    }
     case TWriterKind::None:
         break;
     }
     return false;
+}
+
+bool TWaveWriter::WriteCompressedHeader(const THeaderWriteGroup& group, std::string_view linkExt,
+                                        std::int32_t droppedBits)
+{
+    if (group.Channels.size() != 1) {
+        Error = true;
+        return false;
+    }
+    Link = std::string(linkExt);
+    Dropped = std::clamp(droppedBits, 0, 14);
+    Compression = THeaderCompression{};
+    Compression.Res = 15 - Dropped;
+    TCodecParams params;
+    params.Group = Compression.Group;
+    params.Order = Compression.Order;
+    params.Block = Compression.Block;
+    params.Alpha = static_cast<float>(Compression.Alpha);
+    params.Log2AreaScale = Compression.Log2AreaScale;
+    params.Res = Compression.Res;
+    Encoder = std::make_unique<TAccEncoder>(params);
+    return Begin(group, TWriterKind::Compressed, 0);
+}
+
+void TWaveWriter::DrainEncoder()
+{
+    std::vector<std::uint16_t>& words = Encoder->Words();
+    if (words.empty())
+        return;
+    if constexpr (std::endian::native == std::endian::big)
+        for (std::uint16_t& w : words)
+            w = __builtin_bswap16(w);
+    WriteAll(words.data(), static_cast<std::int64_t>(words.size()) * 2);
+    words.clear();
 }
 
 bool TWaveWriter::WriteOwnHeader(const THeaderWriteGroup& group, std::string_view linkExt)
@@ -271,6 +313,21 @@ void TWaveWriter::WriteFrames(const std::int16_t* frames, std::int32_t count)
         Error = true; // the header could not say how many frames follow
         return;
     }
+    if (WriterKind == TWriterKind::Compressed) {
+        // Bits below the converter's resolution carry nothing; dropped as the codec says,
+        // truncating toward zero.
+        const std::int32_t divisor = 1 << Dropped;
+        for (std::int32_t done = 0; done < count && !Error;) {
+            const std::int32_t take = std::min(count - done, Capacity);
+            for (std::int32_t i = 0; i < take; ++i)
+                Buffer[i] = static_cast<std::int16_t>(frames[done + i] / divisor);
+            Encoder->Encode(Buffer, take);
+            DrainEncoder();
+            done += take;
+        }
+        WrittenFrames += count;
+        return;
+    }
     std::int64_t words = static_cast<std::int64_t>(count) * ChannelCount;
     const std::int32_t shift = Shift;
     while (words > 0 && !Error) {
@@ -297,7 +354,18 @@ bool TWaveWriter::CloseWriter()
 {
     if (Fd < 0)
         return false;
-    if (!Error && WriterKind != TWriterKind::None) {
+    if (!Error && WriterKind == TWriterKind::Compressed) {
+        Encoder->Finish();
+        DrainEncoder();
+        if (!Error && WrittenFrames != AnnouncedFrames) {
+            std::string header;
+            if (!HeaderBytesFor(WrittenFrames, header) ||
+                static_cast<std::int64_t>(header.size()) != HeaderSize)
+                Error = true;
+            else
+                WriteAt(0, header.data(), HeaderSize);
+        }
+    } else if (!Error && WriterKind != TWriterKind::None) {
         Flush();
         // A shortfall becomes silence, so that the file holds what its header says.
         while (!Error && WrittenFrames < AnnouncedFrames) {

@@ -6,8 +6,10 @@
 #pragma once
 
 #include "wavefile/WFileHdr.h"
+#include "wavefile/WaveCodec.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -46,6 +48,10 @@ public:
     [[nodiscard]] bool WriteRiffHeader(const THeaderWriteGroup& group);
     [[nodiscard]] bool WriteSphereHeader(const THeaderWriteGroup& group);
     [[nodiscard]] bool WriteNoHeader(const THeaderWriteGroup& group);
+    /// The compressed header (one channel) with the system's codec parameters, dropping
+    /// droppedBits low bits of every sample (division truncating toward zero).
+    [[nodiscard]] bool WriteCompressedHeader(const THeaderWriteGroup& group, std::string_view linkExt,
+                                             std::int32_t droppedBits);
 
     /// Appends count interleaved frames of raw samples (shifted for the kind; RIFF saturates
     /// what does not fit after its shift). Does nothing once the writer has failed.
@@ -66,6 +72,7 @@ public:
     std::int32_t Written() const { return WrittenFrames; }
     std::int32_t Channels() const { return ChannelCount; }
     std::int32_t LeftShift() const { return Shift; }
+    std::int32_t RightShift() const { return Dropped; }
     /// Buffer flushes so far: the pieces in which the samples went out.
     std::int32_t Flushes() const { return FlushCount; }
 
@@ -75,6 +82,7 @@ private:
     bool WriteAll(const void* bytes, std::int64_t count);
     bool WriteAt(std::int64_t position, const void* bytes, std::int64_t count);
     void Flush();
+    void DrainEncoder();
 
     int Fd = -1;
     std::string Target;
@@ -92,6 +100,9 @@ private:
     THeaderWriteGroup Group;
     std::string Link;
     std::int64_t HeaderSize = 0;
+    std::int32_t Dropped = 0;
+    THeaderCompression Compression;
+    std::unique_ptr<TAccEncoder> Encoder;
 };
 
 /// The RIFF header of 44 bytes for frames of group; false beyond 4 GiB.

@@ -18,6 +18,8 @@ const char* FormatName(TWaveFormat format)
         return "headerless samples (header template)";
     case TWaveFormat::StandAloneHeader:
         return "ASCII waveform header";
+    case TWaveFormat::Compressed:
+        return "VK27 compressed wave";
     case TWaveFormat::Sphere:
         return "NIST SPHERE";
     case TWaveFormat::Kay:

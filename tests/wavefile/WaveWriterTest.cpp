@@ -5,6 +5,7 @@
 #include "wavefile/SaveWave.h"
 #include "wavefile/WFileOut.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -242,7 +243,59 @@ TEST_F(WaveWriterTest, ChannelsShareAFileOrFormAChain)
     const auto chain = ReadBack("a0.wav");
     ASSERT_EQ(chain.size(), 3u);
     EXPECT_EQ(chain[2], std::vector<std::int16_t>(300, 3));
-    EXPECT_FALSE(Save("c.acc", 1)) << "the compressed format is not written";
+}
+
+TEST_F(WaveWriterTest, CompressedFilesHoldOneChannelEachAndReadBackExactly)
+{
+    std::vector<std::int16_t> a(3000), b(3000);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = static_cast<std::int16_t>(std::lround(12000 * std::sin(0.02 * static_cast<double>(i))));
+        b[i] = static_cast<std::int16_t>(8 * (static_cast<std::int32_t>(i * 37 % 4096) - 2048)); // 12 bits
+    }
+    AddChannel(a);
+    AddChannel(b);
+    ASSERT_TRUE(Save("a.acc", 1));
+    const std::string first = ReadFile(Path("a.acc"));
+    EXPECT_NE(first.find(std::string("link_ext=.acc.2\0", 16)), std::string::npos);
+    EXPECT_NE(first.find(std::string("RES=15\0", 7)), std::string::npos) << "no recording: no bits dropped";
+    EXPECT_LT(first.size(), 512 + a.size()) << "well under 16 bits a sample";
+    const auto back = ReadBack("a.acc");
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0], a);
+    EXPECT_EQ(back[1], b);
+    // A fresh recording from a 12-bit converter drops three bits and still reads back exactly.
+    TSaveRecording recording;
+    recording.Recorded = true;
+    recording.Bits.fill(12);
+    ASSERT_TRUE(SaveWaveChannels(*Set, Path("r.acc"), 1, recording));
+    EXPECT_NE(ReadFile(Path("r.acc.2")).find(std::string("RES=12\0", 7)), std::string::npos);
+    EXPECT_EQ(ReadBack("r.acc.2")[0], b);
+    // A 16-bit converter drops nothing.
+    recording.Bits.fill(16);
+    ASSERT_TRUE(SaveWaveChannels(*Set, Path("s.acc"), 1, recording));
+    EXPECT_NE(ReadFile(Path("s.acc")).find(std::string("RES=15\0", 7)), std::string::npos);
+    EXPECT_EQ(ReadBack("s.acc")[0], a);
+}
+
+TEST_F(WaveWriterTest, HostileCompressedHeadersAreRefused)
+{
+    AddChannel(std::vector<std::int16_t>(100, 3));
+    ASSERT_TRUE(Save("h.acc", 1));
+    const std::string good = ReadFile(Path("h.acc"));
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string bytes = good;
+        const std::size_t at = bytes.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        bytes.replace(at, from.size(), to); // same length: the block stays 512 bytes
+        WriteFile(Path("x.acc"), bytes);
+        return ReadBack("x.acc").size();
+    };
+    EXPECT_EQ(replaced("nblock=1024", "nblock=0000"), 0u);
+    EXPECT_EQ(replaced("nblock=1024", "nblock=-100"), 0u);
+    EXPECT_EQ(replaced("ncoef=12", "ncoef=65"), 0u);
+    EXPECT_EQ(replaced("ncoef=12", "ncoef=-1"), 0u);
+    EXPECT_EQ(replaced("log2_area_scale=8", "log2_area_scale=0"), 0u);
+    EXPECT_EQ(replaced("ncoef=12", "ncoef=12"), 1u);
 }
 
 TEST_F(WaveWriterTest, CursorsChooseTheRangeAndFreshRecordingsAreRenamedOnlyWhenWhole)

@@ -1,0 +1,192 @@
+// The compressed codec: the bit-level cases of its layout, bit-exact round trips over many
+// signals and lengths, and streams that are cut or corrupt.
+#include "wavefile/WaveCodec.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vk27 {
+namespace {
+
+std::vector<std::uint16_t> EncodeAll(const std::vector<std::int16_t>& x, const TCodecParams& params,
+                                     std::int32_t piece = 333)
+{
+    TAccEncoder encoder(params);
+    for (std::size_t i = 0; i < x.size(); i += static_cast<std::size_t>(piece))
+        encoder.Encode(x.data() + i, static_cast<std::int32_t>(std::min<std::size_t>(piece, x.size() - i)));
+    encoder.Finish();
+    return encoder.Words();
+}
+
+std::vector<std::int16_t> DecodeAll(const std::vector<std::uint16_t>& words, const TCodecParams& params,
+                                    std::size_t n, std::size_t byteLimit = SIZE_MAX)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const std::uint16_t w : words) {
+        bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(w >> 8));
+    }
+    bytes.resize(std::min(bytes.size(), byteLimit));
+    std::size_t pos = 0;
+    TAccDecoder decoder(params, [&](std::uint8_t* buffer, std::int64_t count) -> std::int64_t {
+        const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(count), bytes.size() - pos);
+        std::memcpy(buffer, bytes.data() + pos, take);
+        pos += take;
+        return static_cast<std::int64_t>(take);
+    });
+    std::vector<std::int16_t> out(n);
+    std::size_t got = 0;
+    while (got < n) {
+        const std::int32_t step =
+            decoder.Decode(out.data() + got, static_cast<std::int32_t>(std::min<std::size_t>(512, n - got)));
+        if (step == 0)
+            break;
+        got += static_cast<std::size_t>(step);
+    }
+    out.resize(got);
+    return out;
+}
+
+/// The bits of words, least significant first, as text.
+std::string BitText(const std::vector<std::uint16_t>& words, std::size_t count)
+{
+    std::string bits;
+    for (std::size_t i = 0; i < count; ++i)
+        bits.push_back(((words[i / 16] >> (i % 16)) & 1) != 0 ? '1' : '0');
+    return bits;
+}
+
+TEST(WaveCodecTest, BitLayoutOfGroupsAndCodes)
+{
+    TCodecParams params;
+    params.Order = 0;
+    params.Group = 4;
+    // x = 0, 0, 0, 0 then -1, -1, ...: residuals 0,0,0,0 (k 0: four 1 bits), then -1, 0, 0, 0.
+    const std::vector<std::uint16_t> words = EncodeAll({0, 0, 0, 0, -1, -1, -1, -1}, params);
+    // k = 0000, 1 1 1 1; k = 0000, -1 -> u 1 -> "01", then 1 1 1.
+    EXPECT_EQ(BitText(words, 4 + 4 + 4 + 5), "0000"
+                                             "1111"
+                                             "0000"
+                                             "01111");
+    EXPECT_EQ(DecodeAll(words, params, 8), (std::vector<std::int16_t>{0, 0, 0, 0, -1, -1, -1, -1}));
+    // The running sum of the residuals with alpha 1 and P 0.
+    const std::vector<std::int16_t> ramp = {5, 10, 15, 20, 25};
+    EXPECT_EQ(DecodeAll(EncodeAll(ramp, params), params, 5), ramp);
+}
+
+TEST(WaveCodecTest, ConstantChannelCostsOneBitPerValueAfterTheFirstGroup)
+{
+    TCodecParams params; // P 12, N 1024, G 64
+    const std::vector<std::int16_t> x(2048, 1000);
+    const std::vector<std::uint16_t> words = EncodeAll(x, params);
+    EXPECT_EQ(DecodeAll(words, params, x.size()), x);
+    // 2 * (12 + 1024) values in 33 groups: all but the first are k 0 with zero residuals
+    // (4 + m bits); the first carries the step to 1000.
+    const std::size_t values = 2 * (12 + 1024);
+    EXPECT_LT(words.size() * 16, values + 33 * 4 + 64 * 16);
+}
+
+TEST(WaveCodecTest, RoundTripsAreExact)
+{
+    std::mt19937 random(27);
+    std::normal_distribution<double> gauss(0.0, 3000.0);
+    std::vector<std::pair<std::string, std::vector<std::int16_t>>> signals;
+    const std::size_t n = 5000;
+    std::vector<std::int16_t> sine(n), white(n), pink(n), square(n), silence(n, 0), speechLike(n),
+        twelveBit(n);
+    double b0 = 0, b1 = 0, b2 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sine[i] = static_cast<std::int16_t>(std::lround(16000 * std::sin(0.05 * static_cast<double>(i))));
+        white[i] = static_cast<std::int16_t>(std::clamp(gauss(random), -16384.0, 16383.0));
+        const double g = gauss(random);
+        b0 = 0.99765 * b0 + g * 0.0990460;
+        b1 = 0.96300 * b1 + g * 0.2965164;
+        b2 = 0.57000 * b2 + g * 1.0526913;
+        pink[i] = static_cast<std::int16_t>(std::clamp(b0 + b1 + b2 + g * 0.1848, -16384.0, 16383.0));
+        square[i] = (i / 40) % 2 == 0 ? 16383 : -16384;
+        const double env = 0.5 + 0.5 * std::sin(0.002 * static_cast<double>(i));
+        speechLike[i] = static_cast<std::int16_t>(
+            env * (6000 * std::sin(0.07 * i) + 2500 * std::sin(0.31 * i) + gauss(random) / 10));
+        twelveBit[i] = static_cast<std::int16_t>(white[i] / 8);
+    }
+    // Full-scale alternation: residuals beyond 16 bits, wrapped on both sides.
+    std::vector<std::int16_t> extreme(n);
+    for (std::size_t i = 0; i < n; ++i)
+        extreme[i] = (i % 3 == 0) ? 32767 : -32768;
+    signals = {{"sine", sine},      {"white", white},     {"pink", pink},
+               {"square", square},  {"silence", silence}, {"speech-like", speechLike},
+               {"extreme", extreme}};
+    for (const auto& [name, signal] : signals)
+        for (const std::size_t length : {1u, 511u, 512u, 513u, 1023u, 1024u, 1025u, 1500u, 5000u}) {
+            SCOPED_TRACE(name + " " + std::to_string(length));
+            const std::vector<std::int16_t> x(signal.begin(),
+                                              signal.begin() + static_cast<std::ptrdiff_t>(length));
+            TCodecParams params;
+            ASSERT_EQ(DecodeAll(EncodeAll(x, params), params, length), x);
+        }
+    // A 12-bit converter: three bits dropped, RES 12.
+    TCodecParams twelve;
+    twelve.Res = 15 - DroppedBits(12);
+    EXPECT_EQ(twelve.Res, 12);
+    EXPECT_EQ(DroppedBits(16), 0);
+    EXPECT_EQ(DroppedBits(0), 0);
+    EXPECT_EQ(DecodeAll(EncodeAll(twelveBit, twelve), twelve, n), twelveBit);
+    // White noise compresses little, a sine well.
+    EXPECT_LT(EncodeAll(sine, TCodecParams{}).size(), n / 2);
+}
+
+TEST(WaveCodecTest, CutAndCorruptStreamsEndCleanly)
+{
+    std::vector<std::int16_t> x(3000);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<std::int16_t>(std::lround(9000 * std::sin(0.03 * static_cast<double>(i))));
+    TCodecParams params;
+    const std::vector<std::uint16_t> words = EncodeAll(x, params);
+    const std::vector<std::int16_t> cut = DecodeAll(words, params, x.size(), words.size());
+    ASSERT_LT(cut.size(), x.size());
+    EXPECT_EQ(cut, std::vector<std::int16_t>(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(cut.size())));
+    // All-zero words: a unary run longer than any code ends the data.
+    EXPECT_TRUE(DecodeAll(std::vector<std::uint16_t>(10000, 0), params, 100).empty());
+    // Random words: whatever comes, it ends and never more than asked.
+    std::mt19937 random(5);
+    for (int trial = 0; trial < 50; ++trial) {
+        std::vector<std::uint16_t> noise(200 + trial * 7);
+        for (std::uint16_t& w : noise)
+            w = static_cast<std::uint16_t>(random());
+        EXPECT_LE(DecodeAll(noise, params, 4000).size(), 4000u);
+    }
+    // Hostile parameters are refused by the decoder.
+    for (TCodecParams bad :
+         {TCodecParams{64, 12, 0}, TCodecParams{64, -1}, TCodecParams{64, 65}, TCodecParams{0}}) {
+        EXPECT_FALSE(ValidCodecParams(bad));
+        EXPECT_TRUE(DecodeAll(words, bad, 10).empty());
+    }
+    TCodecParams noScale;
+    noScale.Log2AreaScale = 0;
+    EXPECT_FALSE(ValidCodecParams(noScale));
+}
+
+TEST(WaveCodecTest, ShortBlocksRepeatThePreviousCodes)
+{
+    // 1500 samples, N 1024: the 476 of the second block are coded with the first block's codes.
+    std::vector<std::int16_t> x(1500);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<std::int16_t>(std::lround(8000 * std::sin(0.1 * static_cast<double>(i))));
+    TCodecParams params;
+    params.Group = 1 << 20; // one group: the values can be read back in order
+    const std::vector<std::uint16_t> words = EncodeAll(x, params);
+    EXPECT_EQ(DecodeAll(words, params, x.size()), x);
+    // A channel shorter than N / 2 is coded with zero codes: P zero values first.
+    TCodecParams small;
+    small.Group = 12;
+    const std::vector<std::uint16_t> shortWords = EncodeAll(std::vector<std::int16_t>(100, 7), small);
+    EXPECT_EQ(BitText(shortWords, 4 + 12), "0000"
+                                           "111111111111");
+}
+
+} // namespace
+} // namespace vk27

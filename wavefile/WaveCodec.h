@@ -1,0 +1,100 @@
+// The compressed wave codec: low bits below the converter's resolution dropped, each sample
+// predicted by a pre-emphasis filter and a block-wise linear predictor sent as quantised
+// base-2 log area ratios, and the residuals Rice-coded in groups with a parameter chosen
+// per group. Encoder and decoder agree bit for bit; residuals are taken modulo 2^16 on both
+// sides, so every input comes back exactly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vk27 {
+
+/// The parameters a compressed header carries.
+struct TCodecParams {
+    std::int32_t Group = 64;        ///< G: values per Rice parameter
+    std::int32_t Order = 12;        ///< P: prediction coefficients
+    std::int32_t Block = 1024;      ///< N: samples per block
+    float Alpha = 1.0f;             ///< pre-emphasis
+    std::int32_t Log2AreaScale = 8; ///< S: code steps per unit of log2 area ratio
+    std::int32_t Res = 15;          ///< bits kept per sample
+};
+
+inline constexpr std::int32_t kMaxCodecOrder = 64;
+
+/// Whether a decoder may run on params: G > 0, 0 <= P <= 64, N > 0, S > 0, RES 1..15.
+[[nodiscard]] bool ValidCodecParams(const TCodecParams& params);
+
+/// Bits dropped for a converter of resolution bits (0: unknown): max(0, 15 - bits).
+[[nodiscard]] std::int32_t DroppedBits(std::int32_t resolutionBits);
+
+/// Streaming encoder: samples in (already reduced to RES bits), 16-bit words out.
+class TAccEncoder {
+public:
+    explicit TAccEncoder(const TCodecParams& params);
+
+    /// Encodes n samples; words completed so far are appended to Words().
+    void Encode(const std::int16_t* x, std::int32_t n);
+    /// Encodes the partial block and group and pads the last word with zero bits.
+    void Finish();
+    /// The words made so far; the caller may take them and clear the vector.
+    std::vector<std::uint16_t>& Words() { return Out; }
+
+private:
+    void EncodeBlock();
+    bool Analyse(std::int32_t n);
+    void PutValue(std::int32_t v);
+    void WriteGroup();
+    void PutBits(std::uint32_t bits, std::int32_t count);
+
+    TCodecParams Params;
+    float Beta;
+    std::vector<std::int16_t> Pending; // the block being gathered
+    std::vector<float> W;              // P history values, then the block's w
+    std::vector<float> Coefs;          // a0 ... aP
+    std::vector<std::int32_t> Codes;   // q1 ... qP
+    std::vector<std::int32_t> GroupValues;
+    float YPrev = 0.0f;
+    std::uint32_t BitBuffer = 0;
+    std::int32_t BitCount = 0;
+    std::vector<std::uint16_t> Out;
+    std::vector<long double> Phi; // (P + 1) x (P + 1)
+};
+
+/// Streaming decoder over a word source. Corrupt or truncated streams end cleanly: Decode
+/// then returns fewer samples, and 0 from then on.
+class TAccDecoder {
+public:
+    /// Up to count bytes into buffer; returns the bytes given (0 at the end).
+    using TSource = std::function<std::int64_t(std::uint8_t* buffer, std::int64_t count)>;
+
+    TAccDecoder(const TCodecParams& params, TSource source);
+
+    /// Up to n samples (RES bits, not shifted back) into out; fewer only where the stream ends.
+    std::int32_t Decode(std::int16_t* out, std::int32_t n);
+
+private:
+    bool Ensure(std::int32_t count);
+    bool Bits(std::int32_t count, std::uint32_t& value);
+    bool Value(std::int32_t& v);
+    bool StartBlock();
+
+    TCodecParams Params;
+    TSource Source;
+    std::vector<std::uint8_t> Bytes;
+    std::size_t BytePos = 0;
+    std::uint64_t Acc = 0;
+    std::int32_t AccBits = 0;
+    bool Ended = false;
+    std::int32_t GroupLeft = 0;
+    std::int32_t K = 0;
+    std::int32_t BlockLeft = 0;
+    std::vector<float> Coefs;   // a0 ... aP
+    std::vector<float> History; // p zeros, then h as it is made
+    std::size_t HistoryPos = 0;
+    float S = 0.0f;
+    std::int32_t Running = 0;
+};
+
+} // namespace vk27
