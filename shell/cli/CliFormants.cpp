@@ -1,0 +1,117 @@
+#include "shell/cli/CliFormants.h"
+
+#include "platform/module/ModuleLoader.h"
+#include "spectral/FFBSeq.h"
+#include "text/Numbers.h"
+#include "wave/MultiCh.h"
+#include "wavefile/WaveFileReader.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace vk27 {
+namespace {
+
+constexpr std::int32_t kDefaultOrder = 14;
+
+struct TFormantArgs {
+    std::string FileName;
+    std::int32_t Channel = 1;
+    std::int32_t Order = kDefaultOrder;
+    bool Serial = false;
+};
+
+std::optional<TFormantArgs> ParseArgs(std::span<const std::string_view> args, std::ostream& err)
+{
+    TFormantArgs parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg.size() < 2 || arg.substr(0, 2) != "--") {
+            if (!parsed.FileName.empty()) {
+                err << "vk27-cli formants: one file only: " << arg << '\n';
+                return std::nullopt;
+            }
+            parsed.FileName = arg;
+            continue;
+        }
+        if (arg == "--serial") {
+            parsed.Serial = true;
+            continue;
+        }
+        if (arg != "--channel" && arg != "--order") {
+            err << "vk27-cli formants: unknown option " << arg << '\n';
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size()) {
+            err << "vk27-cli formants: " << arg << " needs a value\n";
+            return std::nullopt;
+        }
+        const std::string_view value = args[++i];
+        std::int32_t number = 0;
+        const bool ok =
+            ParseInt(value, number) && (arg == "--order" || (number >= 1 && number <= kMaxChannels));
+        if (!ok) {
+            err << "vk27-cli formants: " << arg << ": bad value '" << value << "'\n";
+            return std::nullopt;
+        }
+        if (arg == "--channel")
+            parsed.Channel = number;
+        else
+            parsed.Order = ClampLpcOrder(number);
+    }
+    if (parsed.FileName.empty()) {
+        err << "usage: vk27-cli formants FILE [--channel N] [--order P] [--serial]\n";
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+} // namespace
+
+int RunFormants(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+                const TWaveReadEnv& env, IEpochFinderLoader* loader)
+{
+    const std::optional<TFormantArgs> parsed = ParseArgs(args, err);
+    if (!parsed)
+        return 2;
+    TRef<TWaveFileReader> reader = New<TWaveFileReader>(env);
+    TMultiChPorts ports;
+    ports.Reader = reader.Get();
+    TRef<TMultiCh> set = New<TMultiCh>(ports);
+    if (!set->OpenWave(parsed->FileName.c_str()) || set->GetChannelCount() < 1) {
+        err << "vk27-cli formants: " << parsed->FileName << ": not a sound file\n";
+        return 1;
+    }
+    const std::int32_t count = set->GetChannelCount();
+    if (parsed->Channel > count) {
+        err << "vk27-cli formants: " << parsed->FileName << " has " << FormatInt(count)
+            << (count == 1 ? " channel\n" : " channels\n");
+        return 2;
+    }
+    TRef<IWaveImg> image = CreateFormantImage(set->GetChannel(parsed->Channel)->GetImage());
+    if (!image) {
+        err << "vk27-cli formants: " << parsed->FileName << ": channel cannot be filtered\n";
+        return 1;
+    }
+    const TFrameLpcSettings defaults;
+    TFFBCompute compute(image.Get(), defaults.Weight, defaults.Alpha, parsed->Order, loader, !parsed->Serial);
+    TFFBRun run;
+    run.Drive(compute);
+    const double dtMs = image->GetSamplePeriod();
+    for (const TFFBFrame* record : run.Finished()) {
+        out << FormatReal(record->FrameStart * dtMs, 0, 3) << '\t' << FormatReal(record->F1, 0, 3) << '\t'
+            << FormatReal(record->F2, 0, 3) << '\t' << FormatReal(record->F3, 0, 3) << '\t'
+            << FormatReal(record->LevelDb, 0, 1) << '\t' << FormatReal(record->FrameLength * dtMs, 0, 3)
+            << '\n';
+    }
+    return 0;
+}
+
+int RunFormants(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
+{
+    TModuleEpochLoader loader;
+    return RunFormants(args, out, err, DefaultWaveReadEnv(), &loader);
+}
+
+} // namespace vk27

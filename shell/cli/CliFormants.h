@@ -1,0 +1,22 @@
+// vk27-cli formants: the pitch-synchronous formant frames of a channel.
+#pragma once
+
+#include "timedomain/EpchFind.h"
+#include "wavefile/GetWave.h"
+
+#include <iosfwd>
+#include <span>
+#include <string_view>
+
+namespace vk27 {
+
+/// FILE [--channel N] [--order P] [--serial]: one line per formant frame of channel N (1 unless
+/// given) at order P (14 unless given; limited to 1 ... 256): start in ms (3 decimals), F1, F2 and
+/// F3 in kHz (3 decimals), level in dB (1 decimal) and frame length in ms (3 decimals),
+/// tab-separated. --serial runs the stages in one thread (same output). Exit code 0 when done, 1
+/// when the file gives no channel, 2 for wrong arguments.
+int RunFormants(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+                const TWaveReadEnv& env, IEpochFinderLoader* loader);
+int RunFormants(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
+
+} // namespace vk27

@@ -1,0 +1,257 @@
+#include "spectral/FFBSeq.h"
+
+#include "filters/HPF.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vk27 {
+namespace {
+
+constexpr double kFormantF0CeilingHz = 2000.0;
+constexpr double kFormantHighPassHz = 40.0;
+/// Epochs taken in one NextFrame call at most: a finder that keeps answering without a frame
+/// (a faulty external one) cannot hold the caller.
+constexpr int kMaxEpochsPerCall = 1 << 16;
+
+std::int32_t ClampToInt32(std::int64_t v)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace
+
+TFFBThreadWorker::TFFBThreadWorker() : Thread([this] { Loop(); }) {}
+
+TFFBThreadWorker::~TFFBThreadWorker()
+{
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        Quit = true;
+    }
+    Changed.notify_all();
+    Thread.join();
+}
+
+void TFFBThreadWorker::Signal(void (*job)(void*), void* context)
+{
+    {
+        std::unique_lock<std::mutex> guard(Lock);
+        Changed.wait(guard, [this] { return !Busy; });
+        Job = job;
+        Context = context;
+        Busy = true;
+    }
+    Changed.notify_all();
+}
+
+void TFFBThreadWorker::Wait()
+{
+    std::unique_lock<std::mutex> guard(Lock);
+    Changed.wait(guard, [this] { return !Busy; });
+}
+
+void TFFBThreadWorker::Loop()
+{
+    std::unique_lock<std::mutex> guard(Lock);
+    for (;;) {
+        Changed.wait(guard, [this] { return Quit || Busy; });
+        if (Busy) {
+            void (*job)(void*) = Job;
+            void* context = Context;
+            guard.unlock();
+            job(context);
+            guard.lock();
+            Busy = false;
+            Changed.notify_all();
+            continue;
+        }
+        if (Quit)
+            return;
+    }
+}
+
+bool TFFBRun::Drive(TFFBSequence& sequence, int maxIdle)
+{
+    int idle = 0;
+    while (!sequence.Exhausted()) {
+        if (!sequence.NextFrame()) {
+            if (++idle >= maxIdle)
+                break;
+            continue;
+        }
+        idle = 0;
+        auto record = std::make_unique<TFFBFrame>(sequence.FrameCapacity(), sequence.FrameOrder);
+        record->FrameStart = sequence.FrameStart;
+        record->FrameLength = sequence.FrameLength;
+        record->SpanStart = sequence.FrameStart;
+        record->SpanLength = sequence.FrameLength;
+        if (!Owned.empty()) {
+            record->Prev = Owned.back().get();
+            Owned.back()->Next = record.get();
+        }
+        Owned.push_back(std::move(record));
+        sequence.ProcessFrame(Owned.back().get(), *this);
+    }
+    sequence.FlushFrames(*this);
+    return sequence.Exhausted();
+}
+
+TRef<IWaveImg> CreateFormantImage(IWaveImg* channel)
+{
+    TRef<IWaveImg> image;
+    if (channel == nullptr)
+        return image;
+    TRef<IWaveFilterC> highPass = TRef<IWaveFilterC>(New<THPF>(kFormantHighPassHz));
+    channel->CreateFiltered(highPass.Get(), image.Out());
+    return image;
+}
+
+TFFBCompute::TFFBCompute(IWaveImg* source, double weight, double alpha, int order, IEpochFinderLoader* loader,
+                         bool pipelined)
+    : TFFBCompute(source, weight, alpha, order, CreateEpochFinder(kFormantF0CeilingHz, loader),
+                  pipelined ? std::unique_ptr<IFFBWorker>(new TFFBThreadWorker)
+                            : std::unique_ptr<IFFBWorker>(new TFFBInlineWorker),
+                  pipelined ? std::unique_ptr<IFFBWorker>(new TFFBThreadWorker)
+                            : std::unique_ptr<IFFBWorker>(new TFFBInlineWorker))
+{
+}
+
+TFFBCompute::TFFBCompute(IWaveImg* source, double weight, double alpha, int order, TRef<IEpochFinder> finder,
+                         std::unique_ptr<IFFBWorker> lpcWorker, std::unique_ptr<IFFBWorker> rootWorker)
+    : LpcCalc(source, weight, alpha, order), RootCalc(source, weight, alpha, order),
+      Finder(std::move(finder)), LpcWorker(std::move(lpcWorker)), RootWorker(std::move(rootWorker))
+{
+    FrameOrder = LpcCalc.GetOrder();
+    if (!LpcWorker)
+        LpcWorker = std::make_unique<TFFBInlineWorker>();
+    if (!RootWorker)
+        RootWorker = std::make_unique<TFFBInlineWorker>();
+    if (Finder && source != nullptr) {
+        TRef<IWaveSourceC> input;
+        source->CreateSource(input.Out());
+        Finder->Connect(input.Get());
+    }
+}
+
+TFFBCompute::~TFFBCompute()
+{
+    // The jobs point into this object: they end before anything here goes.
+    LpcWorker->Wait();
+    RootWorker->Wait();
+    LpcWorker.reset();
+    RootWorker.reset();
+    if (Finder)
+        Finder->Connect(nullptr);
+}
+
+bool TFFBCompute::Exhausted()
+{
+    return !Deferred && PendingPeriod <= 0 && (!Finder || Finder->AtEnd());
+}
+
+bool TFFBCompute::NextFrame()
+{
+    if (!Deferred) {
+        if (!Finder)
+            return false;
+        if (Finder->AtEnd()) {
+            if (PendingPeriod <= 0)
+                return false;
+            // The closing frame: one more period after the last epoch.
+            const std::int32_t p = PendingPeriod;
+            FrameLength = p;
+            FrameStart = ClampToInt32(std::int64_t{LastEpoch} + p - p / 4);
+            EpochPos = ClampToInt32(std::int64_t{LastEpoch} + p);
+            EpochPeriod = 0;
+            PendingPeriod = 0;
+        } else if (!TakeEpoch()) {
+            return false;
+        }
+    }
+    // A channel still recording may not hold the frame yet: keep the definition for a later call.
+    Deferred = FrameLength > 0 && LpcCalc.FrameReady(FrameStart, FrameLength) == EFrameReady::Later;
+    return !Deferred;
+}
+
+bool TFFBCompute::TakeEpoch()
+{
+    for (int calls = 0; calls < kMaxEpochsPerCall; ++calls) {
+        std::int32_t t = 0, period = 0, segStart = 0, segLength = 0;
+        double f0Hz = 0.0;
+        if (!Finder->FindNext(&t, &period, &f0Hz, &segStart, &segLength))
+            return false;
+        if (PendingPeriod > 0 || period > 0)
+            Counter = 3;
+        else
+            ++Counter;
+        if (Counter < 3)
+            continue;
+        std::int32_t length = 0;
+        if (period >= 1) {
+            length = PendingPeriod > 0 && PendingPeriod < period ? PendingPeriod : period;
+        } else if (PendingPeriod >= 1) {
+            t = ClampToInt32(std::int64_t{LastEpoch} + PendingPeriod);
+            length = PendingPeriod;
+        }
+        FrameLength = length;
+        FrameStart = ClampToInt32(std::int64_t{t} - length / 4);
+        LastEpoch = t;
+        PendingPeriod = std::max(period, 0);
+        EpochPos = t;
+        EpochPeriod = period;
+        Counter = 0;
+        return true;
+    }
+    return false;
+}
+
+void TFFBCompute::LpcJob(void* self)
+{
+    auto& s = *static_cast<TFFBCompute*>(self);
+    if (s.LpcRecord->FrameLength > 0 && s.BufferCount > 0)
+        static_cast<void>(s.LpcCalc.LpcIntoFrame(*s.LpcRecord, s.Buffer, s.BufferCount));
+}
+
+void TFFBCompute::RootJob(void* self)
+{
+    auto& s = *static_cast<TFFBCompute*>(self);
+    if (s.RootRecord->CoefCount > 0)
+        static_cast<void>(s.RootCalc.FormantsIntoFrame(*s.RootRecord));
+}
+
+void TFFBCompute::ProcessFrame(TFFBFrame* record, EFFBList& list)
+{
+    TFFBFrame* analysed = nullptr;
+    if (LpcRecord != nullptr) {
+        LpcWorker->Wait();
+        analysed = LpcRecord;
+        LpcRecord = nullptr;
+    }
+    if (record != nullptr) {
+        // The image is read here only, while no job reads the buffer.
+        BufferCount =
+            record->FrameLength > 0 ? LpcCalc.ReadFrame(record->FrameStart, record->FrameLength, Buffer) : 0;
+        LpcRecord = record;
+        LpcWorker->Signal(&TFFBCompute::LpcJob, this);
+    }
+    if (RootRecord != nullptr) {
+        RootWorker->Wait();
+        TFFBFrame* done = RootRecord;
+        RootRecord = nullptr;
+        list.FrameDone(*done);
+    }
+    if (analysed != nullptr) {
+        RootRecord = analysed;
+        RootWorker->Signal(&TFFBCompute::RootJob, this);
+    }
+}
+
+void TFFBCompute::FlushFrames(EFFBList& list)
+{
+    while (LpcRecord != nullptr || RootRecord != nullptr)
+        ProcessFrame(nullptr, list);
+}
+
+} // namespace vk27
