@@ -31,7 +31,9 @@ public:
         bool Visible = false;
         bool Enabled = true;
         bool Checked = false;
+        bool Indeterminate = false;
         std::string Text;
+        std::string Selection; ///< what SelectAll selected
         TRect Client;
         TRect Update;
         std::int32_t Cursor = 0;
@@ -473,13 +475,27 @@ public:
     }
     void SetChecked(TWndHandle control, bool checked) override
     {
-        if (TWindow* w = Find(control))
+        if (TWindow* w = Find(control)) {
             w->Checked = checked;
+            w->Indeterminate = false;
+        }
     }
     bool IsChecked(TWndHandle control) override
     {
         TWindow* w = Find(control);
-        return w != nullptr && w->Checked;
+        return w != nullptr && w->Checked && !w->Indeterminate;
+    }
+    void SetCheckState(TWndHandle control, std::int32_t state) override
+    {
+        if (TWindow* w = Find(control)) {
+            w->Checked = state != BST_UNCHECKED;
+            w->Indeterminate = state == BST_INDETERMINATE;
+        }
+    }
+    void SelectAll(TWndHandle edit) override
+    {
+        if (TWindow* w = Find(edit))
+            w->Selection = w->Text;
     }
     /// Automatic check boxes and radio buttons toggle; every button notifies its parent.
     void ClickButton(TWndHandle control) override

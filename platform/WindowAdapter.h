@@ -189,7 +189,12 @@ public:
     // Controls.
     virtual TWndHandle CreateControl(const TControlParams& params) = 0;
     virtual void SetChecked(TWndHandle control, bool checked) = 0;
+    /// True only for the checked state (not for a three-state box's indeterminate one).
     virtual bool IsChecked(TWndHandle control) = 0;
+    /// BST_UNCHECKED, BST_CHECKED or BST_INDETERMINATE (three-state check boxes only).
+    virtual void SetCheckState(TWndHandle control, std::int32_t state) = 0;
+    /// Selects the whole text of an edit.
+    virtual void SelectAll(TWndHandle edit) = 0;
     /// Clicks a button as the user would (tests, default button).
     virtual void ClickButton(TWndHandle control) = 0;
     /// The child of parent with this id, none when there is none.

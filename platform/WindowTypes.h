@@ -157,6 +157,8 @@ inline constexpr std::uint32_t BS_DEFPUSHBUTTON = 1;
 inline constexpr std::uint32_t BS_CHECKBOX = 2;
 inline constexpr std::uint32_t BS_AUTOCHECKBOX = 3;
 inline constexpr std::uint32_t BS_RADIOBUTTON = 4;
+inline constexpr std::uint32_t BS_3STATE = 5;
+inline constexpr std::uint32_t BS_AUTO3STATE = 6;
 inline constexpr std::uint32_t BS_AUTORADIOBUTTON = 9;
 inline constexpr std::uint32_t kButtonTypeMask = 0x0F;
 
@@ -170,6 +172,7 @@ inline constexpr std::uint32_t BM_SETCHECK = 0x00F1;
 inline constexpr std::uint32_t BM_SETSTATE = 0x00F3;
 inline constexpr std::int32_t BST_UNCHECKED = 0;
 inline constexpr std::int32_t BST_CHECKED = 1;
+inline constexpr std::int32_t BST_INDETERMINATE = 2;
 
 // Scroll notification in the low word of WM_VSCROLL / WM_HSCROLL's wParam; the position follows
 // in the high word.

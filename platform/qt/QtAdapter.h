@@ -115,6 +115,8 @@ public:
     bool IsChecked(TWndHandle control) override;
     void ClickButton(TWndHandle control) override;
     TWndHandle GetDlgItem(TWndHandle parent, std::int32_t id) override;
+    void SetCheckState(TWndHandle control, std::int32_t state) override;
+    void SelectAll(TWndHandle edit) override;
     void SetFocus(TWndHandle window) override;
     TWndHandle GetFocus() override;
     void SetControlId(TWndHandle control, std::int32_t id) override;

@@ -41,9 +41,13 @@ TWndHandle TQtWindowAdapter::CreateControl(const TControlParams& params)
         widget = button;
         break;
     }
-    case TControlKind::CheckBox:
-        widget = type == BS_AUTOCHECKBOX ? new QCheckBox(text, parent) : new TPlainCheckBox(text, parent);
+    case TControlKind::CheckBox: {
+        QCheckBox* box = type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE ? new QCheckBox(text, parent)
+                                                                          : new TPlainCheckBox(text, parent);
+        box->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
+        widget = box;
         break;
+    }
     case TControlKind::RadioButton: {
         QRadioButton* radio =
             type == BS_AUTORADIOBUTTON ? new QRadioButton(text, parent) : new TPlainRadioButton(text, parent);
@@ -107,8 +111,30 @@ void TQtWindowAdapter::SetChecked(TWndHandle control, bool checked)
 
 bool TQtWindowAdapter::IsChecked(TWndHandle control)
 {
+    // A three-state box in its indeterminate state counts as checked for Qt, not for us.
+    if (auto* box = qobject_cast<QCheckBox*>(Widget(control)))
+        return box->checkState() == Qt::Checked;
     auto* button = qobject_cast<QAbstractButton*>(Widget(control));
     return button != nullptr && button->isChecked();
+}
+
+void TQtWindowAdapter::SetCheckState(TWndHandle control, std::int32_t state)
+{
+    auto* box = qobject_cast<QCheckBox*>(Widget(control));
+    if (box == nullptr)
+        return;
+    box->setCheckState(state == BST_INDETERMINATE ? Qt::PartiallyChecked
+                       : state == BST_CHECKED     ? Qt::Checked
+                                                  : Qt::Unchecked);
+}
+
+void TQtWindowAdapter::SelectAll(TWndHandle edit)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(Widget(edit)))
+        line->selectAll();
+    else if (auto* combo = qobject_cast<QComboBox*>(Widget(edit));
+             combo != nullptr && combo->lineEdit() != nullptr)
+        combo->lineEdit()->selectAll();
 }
 
 void TQtWindowAdapter::ClickButton(TWndHandle control)

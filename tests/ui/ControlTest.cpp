@@ -5,6 +5,7 @@
 #include "ui/framework/GenCtl.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -87,6 +88,14 @@ TEST_F(ControlTest, TextHelpers)
     EXPECT_TRUE(IsChecked(box));
     Uncheck(box);
     EXPECT_FALSE(IsChecked(box));
+    const TWndHandle three = CreateStyledButton("t", BS_3STATE, 10, 100, 100, 20, Parent->GetHandle(), 8);
+    SetCheckState(three, BST_INDETERMINATE);
+    EXPECT_FALSE(IsChecked(three));
+    SetCheckState(three, BST_CHECKED);
+    EXPECT_TRUE(IsChecked(three));
+    SetText(edit, "12.5");
+    SelectAllText(edit);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(W(edit))->selectedText(), "12.5");
 }
 
 TEST_F(ControlTest, SpinNumberStepsBothWaysAndStopsAtItsBounds)

@@ -44,6 +44,8 @@ TWndHandle CreateStyledButton(std::string_view text, std::uint32_t style, std::i
     switch (style & kButtonTypeMask) {
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
         kind = TControlKind::CheckBox;
         break;
     case BS_RADIOBUTTON:
@@ -135,9 +137,14 @@ void SetFloatText(TWndHandle control, std::int32_t decimals, double value)
 
 void SelectAllText(TWndHandle edit)
 {
-    // The toolkit's line edit selects everything when it takes the focus by keyboard; a program
-    // that sets the text keeps the cursor at the end, which is all the framework relies on.
-    (void)edit;
+    if (IWindowAdapter* adapter = WindowAdapter())
+        adapter->SelectAll(edit);
+}
+
+void SetCheckState(TWndHandle button, std::int32_t state)
+{
+    if (IWindowAdapter* adapter = WindowAdapter())
+        adapter->SetCheckState(button, state);
 }
 
 void Check(TWndHandle button)

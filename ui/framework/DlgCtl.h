@@ -14,8 +14,9 @@ namespace vk27 {
 /// A push button (BN_CLICKED).
 TWndHandle CreateButton(std::string_view text, std::int32_t x, std::int32_t y, std::int32_t width,
                         std::int32_t height, TWndHandle parent, std::int32_t id);
-/// style BS_CHECKBOX / BS_RADIOBUTTON: plain, the click only notifies and the owner sets the
-/// check; BS_AUTOCHECKBOX / BS_AUTORADIOBUTTON toggle themselves; others a push button.
+/// style BS_CHECKBOX / BS_3STATE / BS_RADIOBUTTON: plain, the click only notifies and the owner
+/// sets the check; BS_AUTOCHECKBOX / BS_AUTO3STATE / BS_AUTORADIOBUTTON toggle themselves; others
+/// a push button.
 TWndHandle CreateStyledButton(std::string_view text, std::uint32_t style, std::int32_t x, std::int32_t y,
                               std::int32_t width, std::int32_t height, TWndHandle parent, std::int32_t id);
 TWndHandle CreateLabel(std::string_view text, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -52,6 +53,8 @@ void Check(TWndHandle button);
 void Uncheck(TWndHandle button);
 /// True only for the checked state.
 bool IsChecked(TWndHandle button);
+/// BST_UNCHECKED, BST_CHECKED or BST_INDETERMINATE (three-state check boxes).
+void SetCheckState(TWndHandle button, std::int32_t state);
 void AddListItem(TWndHandle comboBox, std::string_view text);
 void SelectListItem(TWndHandle comboBox, std::int32_t index);
 /// -1 when none is selected.
