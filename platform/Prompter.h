@@ -16,6 +16,21 @@ struct TPopupItem {
     std::string Text;
 };
 
+/// What a file dialog offers and what it answers.
+struct TFileChoice {
+    std::string Title;
+    /// "Waves (*.wav *.dat)" entries separated by ";;".
+    std::string Filter;
+    /// In: the filter offered first (0 the first entry); out: the one the user chose.
+    std::int32_t FilterIndex = 0;
+    /// Where the dialog starts when Path has no directory; empty: the current directory.
+    std::string InitialDirectory;
+    /// Without dot: added to a chosen name that has no extension; empty adds nothing.
+    std::string DefaultExtension;
+    /// In: the start file; out: the chosen one.
+    std::string Path;
+};
+
 class IPrompter {
 public:
     virtual ~IPrompter() = default;
@@ -34,6 +49,40 @@ public:
                               std::string& path) = 0;
     virtual bool SaveFileName(TWndHandle owner, const std::string& title, const std::string& filter,
                               std::string& path) = 0;
+    /// The Open (save false) or Save dialog with every choice of TFileChoice; false when
+    /// cancelled (choice unchanged then). This default goes through OpenFileName/SaveFileName
+    /// and reports the filter index as offered.
+    virtual bool ChooseFile(TWndHandle owner, bool save, TFileChoice& choice)
+    {
+        std::string path = choice.Path;
+        if (!choice.InitialDirectory.empty() && path.find('/') == std::string::npos) {
+            path = choice.InitialDirectory;
+            if (path.back() != '/')
+                path += '/';
+            path += choice.Path;
+        }
+        const bool chosen = save ? SaveFileName(owner, choice.Title, choice.Filter, path)
+                                 : OpenFileName(owner, choice.Title, choice.Filter, path);
+        if (!chosen || path.empty())
+            return false;
+        AddDefaultExtension(path, choice.DefaultExtension);
+        choice.Path = std::move(path);
+        return true;
+    }
+
+    /// path + "." + extension when path's file name has no extension (and extension is given).
+    static void AddDefaultExtension(std::string& path, const std::string& extension)
+    {
+        if (extension.empty() || path.empty())
+            return;
+        const std::size_t slash = path.rfind('/');
+        const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+        const std::size_t dot = path.rfind('.');
+        if (dot != std::string::npos && dot > start)
+            return;
+        path += '.';
+        path += extension;
+    }
 };
 
 } // namespace vk27

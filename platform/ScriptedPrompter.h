@@ -25,10 +25,15 @@ public:
     std::deque<std::int32_t> PopupAnswers;
     /// Paths chosen by the next file dialogs; an empty entry or none left cancels.
     std::deque<std::string> FileAnswers;
+    /// Filter indexes the next ChooseFile dialogs report; with none left, the one offered.
+    std::deque<std::int32_t> FilterAnswers;
 
     std::vector<TAsked> Boxes;
     std::vector<std::vector<TPopupItem>> Popups;
     std::vector<std::string> FileTitles;
+    /// What each ChooseFile dialog was given, and whether it was a Save dialog.
+    std::vector<TFileChoice> FileChoices;
+    std::vector<bool> FileSaves;
 
     std::int32_t MessageBox(TWndHandle owner, const std::string& text, const std::string& caption,
                             std::uint32_t flags) override
@@ -70,6 +75,19 @@ public:
     bool SaveFileName(TWndHandle, const std::string& title, const std::string&, std::string& path) override
     {
         return NextFile(title, path);
+    }
+
+    bool ChooseFile(TWndHandle owner, bool save, TFileChoice& choice) override
+    {
+        FileChoices.push_back(choice);
+        FileSaves.push_back(save);
+        if (!IPrompter::ChooseFile(owner, save, choice))
+            return false;
+        if (!FilterAnswers.empty()) {
+            choice.FilterIndex = FilterAnswers.front();
+            FilterAnswers.pop_front();
+        }
+        return true;
     }
 
 private:

@@ -34,12 +34,6 @@ TWndHandle ActiveWindow()
     return adapter == nullptr ? TWndHandle{} : adapter->GetActiveWindow();
 }
 
-void AddDefaultExtension(std::string& name, const std::string& defaultExtension)
-{
-    if (!defaultExtension.empty() && !name.empty() && ExtensionOf(name).empty())
-        name += "." + defaultExtension;
-}
-
 // The directory to check for a file: "./" for a bare name.
 std::string DirectoryToCheck(const std::string& fileName)
 {
@@ -62,33 +56,25 @@ bool OpenFileDialog(std::string& name, const std::string& title, const std::stri
     if (prompter == nullptr)
         return false;
     TKeepCurrentDirectory keep;
-    std::string path = name;
-    if (!initialDirectory.empty() && DirectoryOf(path).empty()) {
-        path = initialDirectory;
-        if (!IsPathSeparator(path.back()))
-            path += '/';
-        path += name;
-    }
-    if (!prompter->OpenFileName(ActiveWindow(), title, filter, path) || path.empty())
+    TFileChoice choice{title, filter, 0, initialDirectory, defaultExtension, name};
+    if (!prompter->ChooseFile(ActiveWindow(), false, choice) || choice.Path.empty())
         return false;
-    AddDefaultExtension(path, defaultExtension);
-    name = path;
+    name = std::move(choice.Path);
     return true;
 }
 
 bool SaveFileDialog(std::string& name, const std::string& title, const std::string& filter,
                     std::int32_t& filterIndex, const std::string& defaultExtension)
 {
-    static_cast<void>(filterIndex);
     IPrompter* prompter = Prompter();
     if (prompter == nullptr)
         return false;
     TKeepCurrentDirectory keep;
-    std::string path = name;
-    if (!prompter->SaveFileName(ActiveWindow(), title, filter, path) || path.empty())
+    TFileChoice choice{title, filter, filterIndex, {}, defaultExtension, name};
+    if (!prompter->ChooseFile(ActiveWindow(), true, choice) || choice.Path.empty())
         return false;
-    AddDefaultExtension(path, defaultExtension);
-    name = path;
+    name = std::move(choice.Path);
+    filterIndex = choice.FilterIndex;
     return true;
 }
 

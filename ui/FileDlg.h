@@ -15,8 +15,8 @@ namespace vk27 {
 bool OpenFileDialog(std::string& name, const std::string& title, const std::string& filter,
                     const std::string& initialDirectory, const std::string& defaultExtension);
 
-/// The Save dialog in the same way, without an initial directory. filterIndex is kept as given:
-/// the prompter offers the filters in order and does not report the one chosen.
+/// The Save dialog in the same way, without an initial directory, offering the filter at
+/// filterIndex (0 the first) first; on OK filterIndex is the one chosen.
 bool SaveFileDialog(std::string& name, const std::string& title, const std::string& filter,
                     std::int32_t& filterIndex, const std::string& defaultExtension);
 

@@ -159,4 +159,35 @@ bool TQtPrompter::SaveFileName(TWndHandle owner, const std::string& title, const
     return true;
 }
 
+bool TQtPrompter::ChooseFile(TWndHandle owner, bool save, TFileChoice& choice)
+{
+    TForeignModal modal(Adapter);
+    QFileDialog dialog(Adapter.TopLevelWidget(owner), FromSystemText(choice.Title));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = FromSystemText(choice.Filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        if (choice.FilterIndex >= 0 && choice.FilterIndex < filters.size())
+            dialog.selectNameFilter(filters[choice.FilterIndex]);
+    }
+    if (!choice.DefaultExtension.empty())
+        dialog.setDefaultSuffix(FromSystemText(choice.DefaultExtension));
+    if (!choice.InitialDirectory.empty() && choice.Path.find('/') == std::string::npos)
+        dialog.setDirectory(QFile::decodeName(choice.InitialDirectory.c_str()));
+    if (!choice.Path.empty())
+        dialog.selectFile(QFile::decodeName(choice.Path.c_str()));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty())
+        return false;
+    const QByteArray bytes = QFile::encodeName(files.front());
+    choice.Path.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const qsizetype chosenFilter = filters.indexOf(dialog.selectedNameFilter());
+    if (chosenFilter >= 0)
+        choice.FilterIndex = static_cast<std::int32_t>(chosenFilter);
+    return true;
+}
+
 } // namespace vk27

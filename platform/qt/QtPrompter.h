@@ -19,6 +19,7 @@ public:
                       std::string& path) override;
     bool SaveFileName(TWndHandle owner, const std::string& title, const std::string& filter,
                       std::string& path) override;
+    bool ChooseFile(TWndHandle owner, bool save, TFileChoice& choice) override;
 
 private:
     TQtWindowAdapter& Adapter;

@@ -133,7 +133,8 @@ TEST_F(FileDlgTest, ChooseMeasureFileAnswers)
             EXPECT_NE(Script.Boxes[1].Flags & MB_DEFBUTTON2, 0u) << "No is the default";
         }
     }
-    EXPECT_EQ(Script.FileTitles.back(), "Measure sequence of waveform records");
+    EXPECT_EQ(Script.FileChoices.back().Title, "Measure sequence of waveform records");
+    EXPECT_EQ(Script.FileChoices.back().Filter, "Measurement data (*.dat)");
 }
 
 TEST_F(FileDlgTest, ChooseMeasureFileOfANewFileAsksNothing)
@@ -148,16 +149,34 @@ TEST_F(FileDlgTest, ChooseMeasureFileOfANewFileAsksNothing)
     EXPECT_EQ(name, Dir + "/fresh.dat");
 }
 
-TEST_F(FileDlgTest, OpenDialogKeepsTheCurrentDirectory)
+TEST_F(FileDlgTest, DialogsPassTheirChoicesAndKeepTheCurrentDirectory)
 {
     const std::string before = fs::current_path().string();
-    Script.FileAnswers = {Dir + "/list.lst"};
+    Script.FileAnswers = {Dir + "/list.lst", Dir + "/out", ""};
     std::string name = "x.lst";
     EXPECT_TRUE(OpenFileDialog(name, "Select wave list", "Wave list (*.lst)", Dir, "lst"));
     EXPECT_EQ(name, Dir + "/list.lst");
     EXPECT_EQ(fs::current_path().string(), before);
-    ASSERT_EQ(Script.FileTitles.size(), 1u);
-    EXPECT_EQ(Script.FileTitles[0], "Select wave list");
+    ASSERT_EQ(Script.FileChoices.size(), 1u);
+    EXPECT_FALSE(Script.FileSaves[0]);
+    EXPECT_EQ(Script.FileChoices[0].Title, "Select wave list");
+    EXPECT_EQ(Script.FileChoices[0].InitialDirectory, Dir);
+    EXPECT_EQ(Script.FileChoices[0].DefaultExtension, "lst");
+    EXPECT_EQ(Script.FileChoices[0].FilterIndex, 0);
+
+    std::int32_t filterIndex = 2;
+    Script.FilterAnswers = {1};
+    name = "start.wav";
+    EXPECT_TRUE(SaveFileDialog(name, "Save", "A (*.a);;B (*.b);;C (*.c)", filterIndex, "b"));
+    EXPECT_EQ(name, Dir + "/out.b");
+    EXPECT_EQ(filterIndex, 1) << "the chosen filter comes back";
+    EXPECT_TRUE(Script.FileSaves[1]);
+    EXPECT_EQ(Script.FileChoices[1].FilterIndex, 2) << "the filter passed in is offered";
+    EXPECT_EQ(Script.FileChoices[1].Path, "start.wav");
+
+    EXPECT_FALSE(SaveFileDialog(name, "Save", "A (*.a)", filterIndex, "a")) << "cancelled";
+    EXPECT_EQ(name, Dir + "/out.b");
+    EXPECT_EQ(filterIndex, 1);
 }
 
 } // namespace
