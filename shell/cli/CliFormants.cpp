@@ -14,6 +14,10 @@ namespace vk27 {
 namespace {
 
 constexpr std::int32_t kDefaultOrder = 14;
+// As the formant list computes: the middle half weighted 4 times, no pre-emphasis (the first
+// difference already tilts the spectrum).
+constexpr double kListWeight = 4.0;
+constexpr double kListAlpha = 0.0;
 
 struct TFormantArgs {
     std::string FileName;
@@ -94,8 +98,7 @@ int RunFormants(std::span<const std::string_view> args, std::ostream& out, std::
         err << "vk27-cli formants: " << parsed->FileName << ": channel cannot be filtered\n";
         return 1;
     }
-    const TFrameLpcSettings defaults;
-    TFFBCompute compute(image.Get(), defaults.Weight, defaults.Alpha, parsed->Order, loader, !parsed->Serial);
+    TFFBCompute compute(image.Get(), kListWeight, kListAlpha, parsed->Order, loader, !parsed->Serial);
     TFFBRun run;
     run.Drive(compute);
     const double dtMs = image->GetSamplePeriod();
