@@ -18,6 +18,13 @@ namespace vk27 {
 namespace {
 
 constexpr std::int32_t kButtonHeight = 22;
+constexpr std::int32_t kZoomPanelWidth = 184;
+
+/// The zoom panel keeps to the right edge unless that would cover the Prev and Next buttons.
+std::int32_t ZoomPanelX(std::int32_t clientWidth)
+{
+    return clientWidth >= 484 ? clientWidth - kZoomPanelWidth : 300;
+}
 
 // Linux names are case-sensitive: both spellings of each extension are offered.
 constexpr const char* kOpenFilter =
@@ -164,6 +171,7 @@ TMWndVK27::TMWndVK27(const std::string& startDir)
     ports.Layer = Plots.Get();
     MultiCh.Reset(New<TMultiCh>(ports));
     Plots->SetMultiCh(MultiCh.Get());
+    Zoom.Reset(New<TZoomSup>());
     TRef<IRecPreset> setPreset(New<TRecPreset>());
     setPreset->SetCalPreset(CalPreset.Get());
     MultiCh->SetRecPreset(setPreset.Get());
@@ -269,6 +277,9 @@ bool TMWndVK27::OnCreate()
     const TRect client = GetClientRect();
     Plots->Create(0, TMultiChLink::kPaneTop, client.Right - client.Left,
                   std::max(0, client.Bottom - client.Top - TMultiChLink::kPaneTop), Handle);
+    // Channel 1 is never replaced while the set lives: the panel follows every wave shown.
+    Zoom->CreateChild(ZoomPanelX(client.Right - client.Left), 0, kZoomPanelWidth, kButtonHeight, Handle);
+    Zoom->Attach(MultiCh->GetChannel(1));
     return true;
 }
 
@@ -280,6 +291,7 @@ void TMWndVK27::OnSize(std::int32_t)
     const TRect client = GetClientRect();
     Plots->Move(0, TMultiChLink::kPaneTop, std::max(0, client.Right - client.Left),
                 std::max(0, client.Bottom - client.Top - TMultiChLink::kPaneTop));
+    Zoom->Place(ZoomPanelX(client.Right - client.Left), 0, kZoomPanelWidth, kButtonHeight);
 }
 
 void TMWndVK27::RebuildViewMenu()

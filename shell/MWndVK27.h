@@ -7,6 +7,7 @@
 #include "shell/ShellState.h"
 #include "shell/StartMode.h"
 #include "ui/VK27Link.h"
+#include "ui/ViewSup.h"
 #include "wave/MultiCh.h"
 
 #include <cstdint>
@@ -115,6 +116,8 @@ public:
     TMultiCh& GetMultiCh() { return *MultiCh; }
     /// The stack of channel plots under the button row.
     TMultiChLink& GetPlots() { return *Plots; }
+    /// The zoom panel of the control bar, on channel 1.
+    TZoomSup& GetZoom() { return *Zoom; }
     /// The recording preset kept by the shell for matching opened waves; the set has its own.
     IRecPreset& GetRecPreset() { return *RecPreset; }
     ICalPreset& GetCalPreset() { return *CalPreset; }
@@ -162,6 +165,7 @@ private:
     std::unique_ptr<TSetEvents> SetEvents;
     TRef<ICalPreset> CalPreset;
     TRef<IRecPreset> RecPreset;
+    TRef<TZoomSup> Zoom;
     TRef<TMultiChLink> Plots; // the set's channel layer: outlives the set
     TRef<TMultiCh> MultiCh;   // released before the sink it reports to
     std::unique_ptr<TFiltPreset> FiltPreset;

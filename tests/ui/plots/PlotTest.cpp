@@ -3,6 +3,7 @@
 #include "../UiFixture.h"
 #include "timedomain/WReadout.h"
 #include "ui/VK27Link.h"
+#include "ui/ViewSup.h"
 #include "ui/WavePix.h"
 #include "ui/WaveSup.h"
 #include "wave/WaveDescriptor.h"
@@ -235,6 +236,62 @@ TEST(StripScale, OutsideSettingsStayInRange)
     const TStripScale one = MakeStripScale(200, 12, 15, 1.0, 0.0, 0, 0.25, true, 0.5);
     EXPECT_EQ(zero.GridStep, one.GridStep);
     EXPECT_EQ(zero.RefRow, one.RefRow);
+}
+
+// ---- Zoom ----
+
+TEST(Zoom, TenLevelsInThenBackWithTheCursorsOnTheFormerEdges)
+{
+    TRef<TWaveObjSup> wave = MakeChannel(std::vector<float>(1 << 20, 0.0f));
+    TRef<TZoomSup> zoom(New<TZoomSup>());
+    zoom->Attach(wave.Get());
+    wave->SetView(0, (1 << 20) - 1, 0, (1 << 20) - 1);
+    EXPECT_EQ(zoom->GetDepth(), 0);
+    // Cursors on the view edges: nothing to zoom to.
+    zoom->ZoomIn();
+    EXPECT_EQ(zoom->GetDepth(), 0);
+    for (std::int32_t level = 1; level <= 11; ++level) {
+        SCOPED_TRACE(level);
+        const std::int32_t first = wave->GetViewFirst();
+        const std::int32_t last = wave->GetViewLast();
+        wave->SetCursor1(first + (last - first) / 4);
+        wave->SetCursor2(last - (last - first) / 4);
+        const std::int32_t c1 = wave->GetCursor1();
+        const std::int32_t c2 = wave->GetCursor2();
+        zoom->ZoomIn();
+        if (level <= TZoomSup::kMaxDepth) {
+            EXPECT_EQ(zoom->GetDepth(), level);
+            EXPECT_EQ(wave->GetViewFirst(), c1);
+            EXPECT_EQ(wave->GetViewLast(), c2);
+        } else {
+            EXPECT_EQ(zoom->GetDepth(), TZoomSup::kMaxDepth);
+            EXPECT_EQ(wave->GetViewFirst(), first);
+        }
+    }
+    const std::int32_t first = wave->GetViewFirst();
+    const std::int32_t last = wave->GetViewLast();
+    zoom->ZoomOut();
+    EXPECT_EQ(zoom->GetDepth(), TZoomSup::kMaxDepth - 1);
+    EXPECT_EQ(wave->GetCursor1(), first);
+    EXPECT_EQ(wave->GetCursor2(), last);
+    EXPECT_LT(wave->GetViewFirst(), first);
+    while (zoom->GetDepth() > 0)
+        zoom->ZoomOut();
+    EXPECT_EQ(wave->GetViewFirst(), 0);
+    EXPECT_EQ(wave->GetViewLast(), (1 << 20) - 1);
+}
+
+TEST(Zoom, OutWithNothingPushedPutsTheCursorsOnTheViewEdges)
+{
+    TRef<TWaveObjSup> wave = MakeChannel(std::vector<float>(1000, 0.0f));
+    TRef<TZoomSup> zoom(New<TZoomSup>());
+    zoom->Attach(wave.Get());
+    wave->SetView(0, 999, 300, 600);
+    zoom->ZoomOut();
+    EXPECT_EQ(wave->GetCursor1(), 0);
+    EXPECT_EQ(wave->GetCursor2(), 999);
+    EXPECT_EQ(wave->GetViewFirst(), 0);
+    EXPECT_EQ(wave->GetViewLast(), 999);
 }
 
 // ---- Plots in windows ----
