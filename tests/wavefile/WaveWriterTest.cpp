@@ -434,11 +434,10 @@ TEST_F(WaveWriterTest, SavingOverTheShownFileLeavesItsReaderWhole)
     EXPECT_EQ(ReadBack("shown.wav")[0], std::vector<std::int16_t>(10, -5));
 }
 
-/// The samples of file as `sox FILE -t s16 -` gives them; empty without sox.
-std::vector<std::int16_t> SoxRead(const std::string& file, const std::string& type)
+/// The 16-bit samples a command prints on its standard output; empty when it fails.
+std::vector<std::int16_t> ToolRead(const std::string& command)
 {
-    const std::string command = "sox " + type + " '" + file + "' -t s16 - 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
+    std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
     std::vector<std::int16_t> out;
     if (pipe == nullptr)
         return out;
@@ -449,10 +448,18 @@ std::vector<std::int16_t> SoxRead(const std::string& file, const std::string& ty
     return out;
 }
 
-TEST_F(WaveWriterTest, SoxReadsWhatWeWrite)
+bool HasTool(const char* probe)
 {
-    if (std::system("sox --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "sox is not installed";
+    return std::system((std::string(probe) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST_F(WaveWriterTest, OtherToolsReadWhatWeWrite)
+{
+    const bool sox = HasTool("sox --version");
+    const bool ffmpeg = HasTool("ffmpeg -version");
+    const bool sndfile = HasTool("command -v sndfile-convert");
+    if (!sox && !ffmpeg && !sndfile)
+        GTEST_SKIP() << "none of sox, ffmpeg, sndfile-convert is installed";
     std::vector<std::int16_t> samples(500);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<std::int16_t>((static_cast<std::int32_t>(i) * 131) % 32768 - 16384);
@@ -463,16 +470,36 @@ TEST_F(WaveWriterTest, SoxReadsWhatWeWrite)
         interleaved.push_back(samples[i]);
         interleaved.push_back(samples[samples.size() - 1 - i]);
     }
-    ASSERT_TRUE(Save("x.wav", 2));
     std::vector<std::int16_t> riff = interleaved;
     for (std::int16_t& v : riff)
         v = static_cast<std::int16_t>(v * 2);
-    EXPECT_EQ(SoxRead(Path("x.wav"), ""), riff);
-    // sox takes the SPHERE words as 16-bit values: the 15-bit scale as it is.
+    ASSERT_TRUE(Save("x.wav", 2));
     ASSERT_TRUE(Save("x.sph", 3));
-    EXPECT_EQ(SoxRead(Path("x.sph"), "-t sph"), interleaved);
     ASSERT_TRUE(Save("x.raw", 4));
-    EXPECT_EQ(SoxRead(Path("x.raw"), "-t raw -r 8000 -c 2 -e signed -b 16 -L"), interleaved);
+    const std::string wav = "'" + Path("x.wav") + "'";
+    const std::string sph = "'" + Path("x.sph") + "'";
+    const std::string raw = "'" + Path("x.raw") + "'";
+    // The SPHERE and headerless words are taken as 16-bit values: the 15-bit scale as it is.
+    if (sox) {
+        EXPECT_EQ(ToolRead("sox " + wav + " -t s16 -"), riff);
+        EXPECT_EQ(ToolRead("sox -t sph " + sph + " -t s16 -"), interleaved);
+        EXPECT_EQ(ToolRead("sox -t raw -r 8000 -c 2 -e signed -b 16 -L " + raw + " -t s16 -"), interleaved);
+    }
+    if (ffmpeg) {
+        EXPECT_EQ(ToolRead("ffmpeg -v quiet -i " + wav + " -f s16le -"), riff);
+        EXPECT_EQ(ToolRead("ffmpeg -v quiet -f nistsphere -i " + sph + " -f s16le -"), interleaved);
+        EXPECT_EQ(ToolRead("ffmpeg -v quiet -f s16le -ar 8000 -ac 2 -i " + raw + " -f s16le -"), interleaved);
+    }
+    if (sndfile) {
+        const std::string out = Path("sf.raw");
+        for (const auto& [file, expected] : {std::pair{wav, riff}, std::pair{sph, interleaved}}) {
+            std::filesystem::remove(out);
+            ASSERT_EQ(
+                std::system(("sndfile-convert -pcm16 " + file + " '" + out + "' >/dev/null 2>&1").c_str()),
+                0);
+            EXPECT_EQ(ToolRead("cat '" + out + "'"), expected) << file;
+        }
+    }
 }
 
 } // namespace
