@@ -71,16 +71,17 @@ def main():
     for freq, bw in ((700, 90), (1220, 110), (2600, 160)):
         voice = resonator(voice, freq, bw)
     peak = max(abs(v) for v in voice) or 1.0
-    # (name, units, range, values): ranges are what 2^15 counts stand for.
+    # (name, units, range, values): ranges are what 2^15 counts stand for. Peaks stay within a
+    # quarter of the range, which the plots show at their default scale without clipping.
     channels = [
-        ("Audio", "Pa", 2.0, [0.8 * v / peak for v in voice]),
-        ("Flow", "l/s", 1.0, [0.05 + 0.35 * f for f in flow]),
+        ("Audio", "Pa", 2.0, [0.45 * v / peak for v in voice]),
+        ("Flow", "l/s", 2.0, [0.05 + 0.4 * f for f in flow]),
     ]
     if args.channels == 4:
         dflow = [flow[i] - (flow[i - 1] if i > 0 else 0.0) for i in range(n)]
         dpeak = max(abs(v) for v in dflow) or 1.0
-        channels.append(("dFlow", "l/s2", 2.0, [0.9 * v / dpeak for v in dflow]))
-        channels.append(("Psub", "cmH2O", 20.0,
+        channels.append(("dFlow", "l/s2", 2.0, [0.45 * v / dpeak for v in dflow]))
+        channels.append(("Psub", "cmH2O", 40.0,
                          [8.0 * min(1.0, i / (0.15 * RATE_HZ), (n - i) / (0.15 * RATE_HZ)) for i in range(n)]))
 
     entries = ["QMRA92", "NCHAN=%d" % len(channels), "NSAMP=%d" % n, "sample_Hz=%d" % RATE_HZ, "RES=%d" % RES]
