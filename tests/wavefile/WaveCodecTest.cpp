@@ -84,10 +84,15 @@ TEST(WaveCodecTest, ConstantChannelCostsOneBitPerValueAfterTheFirstGroup)
     const std::vector<std::int16_t> x(2048, 1000);
     const std::vector<std::uint16_t> words = EncodeAll(x, params);
     EXPECT_EQ(DecodeAll(words, params, x.size()), x);
-    // 2 * (12 + 1024) values in 33 groups: all but the first are k 0 with zero residuals
-    // (4 + m bits); the first carries the step to 1000.
-    const std::size_t values = 2 * (12 + 1024);
-    EXPECT_LT(words.size() * 16, values + 33 * 4 + 64 * 16);
+    // 2 * (12 + 1024) values: the codes stay 0 and every residual after the first is 0. The
+    // first group (12 codes, 1000 as u 2000, 51 zeros) takes k 4: 4 + 5 * 64 + 125 bits; the
+    // next 31 groups 4 + 64 bits each; the last 24 values 4 + 24 bits.
+    const std::size_t bits = (4 + 5 * 64 + 125) + 31 * (4 + 64) + (4 + 24);
+    EXPECT_EQ(words.size(), (bits + 15) / 16);
+    const std::string text = BitText(words, bits);
+    EXPECT_EQ(text.substr(0, 4), "0010");
+    EXPECT_EQ(text.substr(449, 68), "0000" + std::string(64, '1'));
+    EXPECT_EQ(text.substr(bits - 28), "0000" + std::string(24, '1'));
 }
 
 TEST(WaveCodecTest, RoundTripsAreExact)
