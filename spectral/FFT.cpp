@@ -14,7 +14,10 @@ namespace {
 
 // The butterflies are built for AVX2 as well and chosen at load time where the processor has it;
 // the generic build stays the baseline. Both do the same float operations in the same order.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds go without: the load-time resolver would run instrumented code before the
+// sanitizer's runtime is set up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) &&     \
+    !defined(__SANITIZE_THREAD__)
 #define VK27_FFT_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define VK27_FFT_CLONES
