@@ -43,7 +43,7 @@ std::string FileNameOf(std::string_view name)
     return std::string(name.substr(FilePartStart(name)));
 }
 
-std::string BaseNameOf(std::string_view name)
+std::string StemOf(std::string_view name)
 {
     const std::size_t start = FilePartStart(name);
     const std::size_t dot = ExtensionStart(name);

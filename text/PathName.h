@@ -17,7 +17,7 @@ namespace vk27 {
 /// The part after the last separator.
 [[nodiscard]] std::string FileNameOf(std::string_view name);
 /// The file name without its extension.
-[[nodiscard]] std::string BaseNameOf(std::string_view name);
+[[nodiscard]] std::string StemOf(std::string_view name);
 /// The file name's extension with its dot; empty when it has none (a leading dot, as in
 /// ".profile", is part of the name).
 [[nodiscard]] std::string ExtensionOf(std::string_view name);

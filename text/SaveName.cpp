@@ -45,7 +45,7 @@ std::string TAnalysisName::Derive(const std::string& wave) const
     std::string full = source;
     if (DirectoryOf(source).empty()) {
         if (LastComponentOf(CurrentDirectory()) == "Desktop")
-            return BaseNameOf(source) + Ext;
+            return StemOf(source) + Ext;
         // Taken in the current directory, it follows the same rules as any other wave.
         full = FullPathOf(source);
     }

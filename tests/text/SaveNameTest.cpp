@@ -66,7 +66,7 @@ TEST(PathNameTest, SplitsWithEitherSeparator)
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(DirectoryOf(c.Name), c.Dir);
         EXPECT_EQ(FileNameOf(c.Name), c.File);
-        EXPECT_EQ(BaseNameOf(c.Name), c.Base);
+        EXPECT_EQ(StemOf(c.Name), c.Base);
         EXPECT_EQ(ExtensionOf(c.Name), c.Ext);
     }
     EXPECT_EQ(WithExtension("/x.d/noext", ".F0"), "/x.d/noext.F0");
