@@ -49,7 +49,11 @@ std::string TAnalysisName::Derive(const std::string& wave) const
         // Taken in the current directory, it follows the same rules as any other wave.
         full = FullPathOf(source);
     }
-    return MapName(full, WaveName, Name, Ext);
+    // The wave followed last is taken the same way, so that two bare names in one folder
+    // count as the same directory.
+    const std::string oldWave =
+        DirectoryOf(WaveName).empty() && !IsDefault() ? FullPathOf(WaveName) : WaveName;
+    return MapName(full, oldWave, Name, Ext);
 }
 
 void TAnalysisName::Follow(const std::string& wave)

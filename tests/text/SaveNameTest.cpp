@@ -144,6 +144,10 @@ TEST(AnalysisNameTest, BareWaveNameIsTakenInTheCurrentDirectory)
     name.Follow(work + "/a.wav");
     name.SetName(temp.Path + "/a.f0");
     EXPECT_EQ(name.Derive("b.wav"), temp.Path + "/b.f0");
+    name.Follow("b.wav");
+    EXPECT_EQ(name.GetName(), temp.Path + "/b.f0");
+    EXPECT_EQ(name.Derive("c.wav"), temp.Path + "/c.f0")
+        << "a bare name followed before is in the same folder";
 
     const std::string desktop = temp.MakeDir("Desktop");
     ASSERT_EQ(::chdir(desktop.c_str()), 0);
