@@ -40,12 +40,13 @@ public:
 };
 
 /// A plot channel over values of a range of 20 (16384 counts per 10 units at 15 bits).
-TRef<TWaveObjSup> MakeChannel(const std::vector<float>& values, const char* name = "Mic")
+TRef<TWaveObjSup> MakeChannel(const std::vector<float>& values, const char* name = "Mic",
+                              double periodMs = 0.1)
 {
     TRef<TWaveDescriptorC> d(New<TWaveDescriptorC>());
     d->SetCount(static_cast<std::int32_t>(values.size()));
     d->SetRange(20.0);
-    d->SetSamplePeriod(0.1);
+    d->SetSamplePeriod(periodMs);
     d->SetChannelName(name);
     TRef<TValuePipe> pipe(New<TValuePipe>(values, d.Get()));
     TRef<TWaveObjSup> wave(New<TWaveObjSup>());
@@ -347,6 +348,24 @@ TEST_F(PlotWindow, ColumnsHoldTheMinMaxOfTheirSamples)
     EXPECT_EQ(wave->SampleToPixel(1500), pix.ColumnOf(1500));
     EXPECT_EQ(plot->GetInitialColumn(), pix.ColumnOf(1500));
     EXPECT_EQ(plot->GetFinalColumn(), pix.ColumnOf(8000));
+}
+
+TEST_F(PlotWindow, ZeroSamplePeriodMapsSampleToSample)
+{
+    // A header without a period: the channel and its image both claim 0 ms, taken as equal.
+    const std::vector<float> values = Sine(5000);
+    TRef<TWaveObjSup> wave = MakeChannel(values, "Mic", 0.0);
+    wave->SetView(0, 5000, 0, 5000);
+    TRef<TWaveSup> plot = MakePlot(wave.Get(), 100, 50);
+    ASSERT_EQ(plot->GetComputedColumns(), 100);
+    std::vector<std::int16_t> raw(values.size());
+    wave->GetImage()->ReadRaw(raw.data(), 1, 0, static_cast<std::int32_t>(raw.size()));
+    const TWavePix& pix = plot->GetPixView();
+    for (std::int32_t c = 0; c < 100; ++c) {
+        const auto first = raw.begin() + pix.SampleAt(c);
+        const auto last = raw.begin() + pix.SampleAt(c + 1);
+        ASSERT_EQ(plot->GetColumnMax(c), *std::max_element(first, last)) << c;
+    }
 }
 
 TEST_F(PlotWindow, ScrollingByColumnsScansOnlyTheUncovered)
