@@ -4,6 +4,7 @@
 
 #include "wave/WaveDef.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,11 +17,22 @@ class TCollectReceiver : public IWaveReceiver {
 public:
     void Receive(const void* data, std::int32_t format, std::int32_t stride, std::int32_t count) override
     {
-        const auto* samples = static_cast<const std::int16_t*>(data);
         Formats.push_back(format);
         Strides.push_back(stride);
         Pieces.push_back(count);
-        Samples.insert(Samples.end(), samples, samples + count);
+        // Pipes other than the reader (the silent one of a script) deliver floats, and a
+        // stride of 0 repeats one value.
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::size_t at =
+                static_cast<std::size_t>(i) * static_cast<std::size_t>(std::max(stride, 0));
+            if (format != kFormatFloat32) {
+                Samples.push_back(static_cast<const std::int16_t*>(data)[at]);
+                continue;
+            }
+            const float value = static_cast<const float*>(data)[at];
+            Samples.push_back(
+                value == value ? static_cast<std::int16_t>(std::clamp(value, -32768.0f, 32767.0f)) : 0);
+        }
     }
     std::int32_t GetFilled() override { return static_cast<std::int32_t>(Samples.size()); }
 

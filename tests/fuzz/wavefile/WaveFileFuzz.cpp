@@ -82,9 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(set->GetChannelCount() <= kMaxChannels);
     // One stream per channel, a file at most once per chain: the opens stay bounded.
     Check(files.Opens <= 2 * kMaxChannels + 2 * kMaxLinkedFiles + 64);
+    // The reader's pipes end with their data; a script's silent pipe never does.
     for (std::int32_t c = 1; c <= set->GetChannelCount(); ++c)
-        if (set->Wave(c).Pipe)
-            Drain(*set->Wave(c).Pipe);
+        if (auto* reader = dynamic_cast<TGetWave*>(set->Wave(c).Pipe.Get()))
+            Drain(*reader);
 
     if (RegisterHeaderTemplate("fuzz.hdr", env)) {
         Check(templates.Count() == 1);
