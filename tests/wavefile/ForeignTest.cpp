@@ -143,6 +143,36 @@ TEST_F(ForeignTest, ToolFilesReadAsSoxReadsThem)
     }
 }
 
+TEST_F(ForeignTest, HandMadeLayoutFilesOpen)
+{
+    using TSamples = std::vector<std::int16_t>;
+    struct TFile {
+        const char* Name;
+        TWaveFormat Format;
+        std::int32_t Channels;
+        TSamples Last; ///< the samples of the last channel
+    };
+    std::vector<std::int16_t> d(128, 0);
+    d[0] = 0, d[1] = 16383, d[2] = -50, d[3] = 4;
+    const TFile files[] = {
+        {"csre_12bit.dat", TWaveFormat::Csre, 1, {0, 8, 16, 24, 32, 40, 48, 56}},
+        {"layout_a.dat", TWaveFormat::LayoutA, 1, {-4, 0, 4, 32767, 100, -100, 7, 8}},
+        {"layout_b.dat", TWaveFormat::LayoutB, 2, {0, 16383, -50, 4}},
+        {"layout_c.dat", TWaveFormat::LayoutC, 1, {0, 1, 1, 2, 2, 3, 0, 0, 1, 1, 2, 2, 3, 3}},
+        {"layout_d.dat", TWaveFormat::LayoutD, 2, d},
+        {"layout_e.dat", TWaveFormat::LayoutE, 1, {-2, 0, 2, 16383, 50, -50, 3, 4}},
+    };
+    for (const TFile& file : files) {
+        SCOPED_TRACE(file.Name);
+        TRef<TGetWave> reader(New<TGetWave>(Files.Open(Fixture(file.Name)), file.Name, nullptr));
+        EXPECT_EQ(reader->ReadHeader(1), 1);
+        EXPECT_EQ(reader->Format(), file.Format);
+        ASSERT_EQ(OpenFixture(file.Name), kOpened);
+        ASSERT_EQ(Set->GetChannelCount(), file.Channels);
+        EXPECT_EQ(Samples(file.Channels), file.Last);
+    }
+}
+
 TEST_F(ForeignTest, KayChannelsNeedTheirPeaks)
 {
     TFileOpener files;
