@@ -175,6 +175,48 @@ TEST(WaveCodecTest, CutAndCorruptStreamsEndCleanly)
     EXPECT_FALSE(ValidCodecParams(noScale));
 }
 
+/// The values of a stream written as one group (G larger than the stream).
+std::vector<std::int32_t> OneGroupValues(const std::vector<std::uint16_t>& words, std::size_t count)
+{
+    std::size_t bit = 0;
+    const auto take = [&]() { return (words[bit / 16] >> (bit++ % 16)) & 1; };
+    std::uint32_t k = 0;
+    for (int i = 0; i < 4; ++i)
+        k |= static_cast<std::uint32_t>(take()) << i;
+    std::vector<std::int32_t> values;
+    while (values.size() < count) {
+        std::uint32_t u = 0;
+        for (std::uint32_t i = 0; i < k; ++i)
+            u |= static_cast<std::uint32_t>(take()) << i;
+        std::uint32_t zeros = 0;
+        while (take() == 0)
+            ++zeros;
+        u |= zeros << k;
+        values.push_back((u & 1) != 0 ? -static_cast<std::int32_t>(u >> 1) - 1
+                                      : static_cast<std::int32_t>(u >> 1));
+    }
+    return values;
+}
+
+TEST(WaveCodecTest, SingularBlocksKeepThePreviousCodes)
+{
+    // A voiced block ending in silence, then a block of digital silence: that block's system
+    // is all zero, so its codes are the first block's.
+    std::vector<std::int16_t> x(2048, 0);
+    for (std::size_t i = 0; i < 1000; ++i)
+        x[i] = static_cast<std::int16_t>(std::lround(6000 * std::sin(0.2 * static_cast<double>(i)) +
+                                                     3000 * std::sin(0.53 * static_cast<double>(i))));
+    TCodecParams params;
+    params.Group = 1 << 20;
+    const std::vector<std::uint16_t> words = EncodeAll(x, params);
+    ASSERT_EQ(DecodeAll(words, params, x.size()), x);
+    const std::vector<std::int32_t> values = OneGroupValues(words, 2 * (12 + 1024));
+    const std::vector<std::int32_t> first(values.begin(), values.begin() + 12);
+    const std::vector<std::int32_t> second(values.begin() + 1036, values.begin() + 1048);
+    EXPECT_NE(first, std::vector<std::int32_t>(12, 0));
+    EXPECT_EQ(second, first);
+}
+
 TEST(WaveCodecTest, ShortBlocksRepeatThePreviousCodes)
 {
     // 1500 samples, N 1024: the 476 of the second block are coded with the first block's codes.
@@ -185,6 +227,11 @@ TEST(WaveCodecTest, ShortBlocksRepeatThePreviousCodes)
     params.Group = 1 << 20; // one group: the values can be read back in order
     const std::vector<std::uint16_t> words = EncodeAll(x, params);
     EXPECT_EQ(DecodeAll(words, params, x.size()), x);
+    const std::vector<std::int32_t> values = OneGroupValues(words, 12 + 1024 + 12);
+    EXPECT_NE(std::vector<std::int32_t>(values.begin(), values.begin() + 12),
+              std::vector<std::int32_t>(12, 0));
+    EXPECT_EQ(std::vector<std::int32_t>(values.begin() + 1036, values.end()),
+              std::vector<std::int32_t>(values.begin(), values.begin() + 12));
     // A channel shorter than N / 2 is coded with zero codes: P zero values first.
     TCodecParams small;
     small.Group = 12;
