@@ -430,7 +430,8 @@ bool BuildCompressedHeader(const THeaderWriteGroup& group, std::string_view link
         AddEntry(entries, "link_ext=", linkExt);
     const double stopMs =
         (static_cast<double>(group.SampleCount) - 1.0) * group.SamplePeriodMs + group.StartMs;
-    AddEntry(entries, "sample_ms=", FormatReal(group.SamplePeriodMs, 0, 6));
+    // Nine decimals as in the own header: six would move the end of an hour at 11025 Hz by 20 ms.
+    AddEntry(entries, "sample_ms=", FormatReal(group.SamplePeriodMs, 0, 9));
     AddEntry(entries, "start_ms=", FormatReal(group.StartMs, 0, 6));
     AddEntry(entries, "stop_ms=", FormatReal(stopMs, 0, 6));
     if (!channel.Name.empty())

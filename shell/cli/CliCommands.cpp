@@ -28,7 +28,9 @@ int RunHelp(std::span<const std::string_view>, std::ostream& out, std::ostream&)
 
 const TCliCommand kCommands[] = {
     {"help", "                  this text", RunHelp},
-    {"convert", "IN OUT --format N  IN written again as OUT (0 own, 2 RIFF, 3 SPHERE, 4 headerless)",
+    {"convert",
+     "IN OUT --format N  IN written again as OUT (0 own, 1 compressed, 2 RIFF, 3 SPHERE, 4 "
+     "headerless)",
      RunConvert},
     {"epochs", "FILE [--channel N]  epochs: start ms, length ms, F0 Hz", RunEpochs},
     {"f0", "FILE [--channel N]      F0 channel as a pitch file: start ms, Hz per run", RunF0},
