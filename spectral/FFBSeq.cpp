@@ -13,6 +13,27 @@ constexpr double kFormantHighPassHz = 40.0;
 /// Epochs taken in one NextFrame call at most: a finder that keeps answering without a frame
 /// (a faulty external one) cannot hold the caller.
 constexpr int kMaxEpochsPerCall = 1 << 16;
+/// Polls of a worker's state before a side blocks. Kept short: on a loaded machine a longer spin
+/// (100-200 us) took processor time the other threads needed and made a run slower, not faster.
+constexpr int kSpinPolls = 256;
+
+void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+/// Polls until busy reads want; true when it did within the bound.
+bool SpinFor(const std::atomic<bool>& busy, bool want)
+{
+    for (int i = 0; i < kSpinPolls; ++i) {
+        if (busy.load(std::memory_order_acquire) == want)
+            return true;
+        Relax();
+    }
+    return false;
+}
 
 std::int32_t ClampToInt32(std::int64_t v)
 {
@@ -36,39 +57,40 @@ TFFBThreadWorker::~TFFBThreadWorker()
 
 void TFFBThreadWorker::Signal(void (*job)(void*), void* context)
 {
+    Wait();
     {
-        std::unique_lock<std::mutex> guard(Lock);
-        Changed.wait(guard, [this] { return !Busy; });
+        std::lock_guard<std::mutex> guard(Lock);
         Job = job;
         Context = context;
-        Busy = true;
+        Busy.store(true, std::memory_order_release);
     }
     Changed.notify_all();
 }
 
 void TFFBThreadWorker::Wait()
 {
+    if (SpinFor(Busy, false))
+        return;
     std::unique_lock<std::mutex> guard(Lock);
-    Changed.wait(guard, [this] { return !Busy; });
+    Changed.wait(guard, [this] { return !Busy.load(std::memory_order_relaxed); });
 }
 
 void TFFBThreadWorker::Loop()
 {
-    std::unique_lock<std::mutex> guard(Lock);
     for (;;) {
-        Changed.wait(guard, [this] { return Quit || Busy; });
-        if (Busy) {
-            void (*job)(void*) = Job;
-            void* context = Context;
-            guard.unlock();
-            job(context);
-            guard.lock();
-            Busy = false;
-            Changed.notify_all();
-            continue;
-        }
-        if (Quit)
-            return;
+        SpinFor(Busy, true);
+        std::unique_lock<std::mutex> guard(Lock);
+        Changed.wait(guard, [this] { return Quit || Busy.load(std::memory_order_relaxed); });
+        if (!Busy.load(std::memory_order_relaxed))
+            return; // quit with no job left
+        void (*job)(void*) = Job;
+        void* context = Context;
+        guard.unlock();
+        job(context);
+        guard.lock();
+        Busy.store(false, std::memory_order_release);
+        guard.unlock();
+        Changed.notify_all();
     }
 }
 

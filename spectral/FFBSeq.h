@@ -5,6 +5,7 @@
 #include "spectral/FFBCalc.h"
 #include "timedomain/EpchFind.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -41,7 +42,9 @@ public:
     void Wait() override {}
 };
 
-/// Runs the jobs on a thread of its own, started at construction and joined at destruction.
+/// Runs the jobs on a thread of its own, started at construction and joined at destruction. Both
+/// sides poll the state briefly before they block, which catches a job that ends within a few
+/// microseconds without a sleep and a wake-up.
 class TFFBThreadWorker final : public IFFBWorker {
 public:
     TFFBThreadWorker();
@@ -59,7 +62,7 @@ private:
     std::condition_variable Changed;
     void (*Job)(void*) = nullptr;
     void* Context = nullptr;
-    bool Busy = false;
+    std::atomic<bool> Busy{false}; // written under Lock; polled without it
     bool Quit = false;
     std::thread Thread; // last: starts once the state above exists
 };
