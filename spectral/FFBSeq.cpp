@@ -1,9 +1,12 @@
 #include "spectral/FFBSeq.h"
 
 #include "filters/HPF.h"
+#include "text/Numbers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <string>
 
 namespace vk27 {
 namespace {
@@ -33,6 +36,11 @@ bool SpinFor(const std::atomic<bool>& busy, bool want)
         Relax();
     }
     return false;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::int32_t ClampToInt32(std::int64_t v)
@@ -166,6 +174,16 @@ TFFBCompute::~TFFBCompute()
     RootWorker.reset();
     if (Finder)
         Finder->Connect(nullptr);
+    if (Console != nullptr) {
+        const double total = ReadSeconds + LpcSeconds + RootSeconds;
+        if (total > 0.0) {
+            const std::string text = "formant stages: read " + FormatReal(100.0 * ReadSeconds / total, 0, 1) +
+                                     " %, lpc " + FormatReal(100.0 * LpcSeconds / total, 0, 1) +
+                                     " %, roots " + FormatReal(100.0 * RootSeconds / total, 0, 1) + " %";
+            Console->TextOutLn(text.c_str());
+        }
+        ReleaseSafe(Console);
+    }
 }
 
 bool TFFBCompute::Exhausted()
@@ -232,15 +250,19 @@ bool TFFBCompute::TakeEpoch()
 void TFFBCompute::LpcJob(void* self)
 {
     auto& s = *static_cast<TFFBCompute*>(self);
+    const auto start = std::chrono::steady_clock::now();
     if (s.LpcRecord->FrameLength > 0 && s.BufferCount > 0)
         static_cast<void>(s.LpcCalc.LpcIntoFrame(*s.LpcRecord, s.Buffer, s.BufferCount));
+    s.LpcSeconds += SecondsSince(start);
 }
 
 void TFFBCompute::RootJob(void* self)
 {
     auto& s = *static_cast<TFFBCompute*>(self);
+    const auto start = std::chrono::steady_clock::now();
     if (s.RootRecord->CoefCount > 0)
         static_cast<void>(s.RootCalc.FormantsIntoFrame(*s.RootRecord));
+    s.RootSeconds += SecondsSince(start);
 }
 
 void TFFBCompute::ProcessFrame(TFFBFrame* record, EFFBList& list)

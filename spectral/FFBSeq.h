@@ -115,6 +115,10 @@ public:
 
     [[nodiscard]] double GetSamplePeriod() const { return LpcCalc.GetSamplePeriod(); }
 
+    /// Where the shares of time spent reading, in LPC and in root finding go when the sequence is
+    /// freed (diagnostics); nil writes nothing.
+    void SetConsole(IConsoleOutC* console) { AssignRef(Console, console); }
+
 private:
     static void LpcJob(void* self);
     static void RootJob(void* self);
@@ -134,6 +138,13 @@ private:
     std::int32_t PendingPeriod = 0;
     int Counter = 2;
     bool Deferred = false; ///< the current definition waits for a growing channel
+
+    // Seconds per stage; each written only by the thread that runs the stage, read after both
+    // workers were waited for.
+    double ReadSeconds = 0.0;
+    double LpcSeconds = 0.0;
+    double RootSeconds = 0.0;
+    IConsoleOutC* Console = nullptr; // counted
 };
 
 /// Drives a sequence to its end as a formant list does, owning the records it creates and linking

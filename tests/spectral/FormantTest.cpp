@@ -379,6 +379,34 @@ TEST(FormantSequenceTest, FrameOfARecordingChannelIsDeferredNotWaitedFor)
     EXPECT_EQ(calc.FrameReady(1050, 200), EFrameReady::Ready);
 }
 
+/// Collects what the sequence writes to its console.
+class TTextConsole : public IConsoleOutC {
+public:
+    void TextOut(const char* text) override { Text += text; }
+    void TextOutLn(const char* text) override { Text += std::string(text) + "\n"; }
+    void OutLn() override { Text += "\n"; }
+    void IntOut(std::int32_t, std::int32_t) override {}
+    void DoubleOut(double, std::int32_t, std::int32_t) override {}
+    TBoolC GetTime(double*) override { return 0; }
+    std::string Text;
+};
+
+TEST_F(FormantFileTest, StageSharesGoToTheConsoleWhenFreed)
+{
+    TRef<IWaveImg> image = Image();
+    TRef<TTextConsole> console(New<TTextConsole>());
+    {
+        TFFBCompute compute(image.Get(), 4.0, 0.0, 14, nullptr, true);
+        compute.SetConsole(console.Get());
+        TFFBRun run;
+        ASSERT_TRUE(run.Drive(compute));
+        EXPECT_TRUE(console->Text.empty());
+    }
+    EXPECT_EQ(console->Text.rfind("formant stages: read ", 0), 0u) << console->Text;
+    EXPECT_NE(console->Text.find("lpc "), std::string::npos);
+    EXPECT_NE(console->Text.find("roots "), std::string::npos);
+}
+
 TEST(FormantSequenceTest, FrameWithoutSamplesIsNotAnalysed)
 {
     TScripted s({{1000, 80}}, 0);
