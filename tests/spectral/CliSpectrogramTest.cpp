@@ -2,6 +2,7 @@
 // arguments it refuses.
 #include "shell/cli/CliSpectrogram.h"
 
+#include "tests/ScratchFolder.h"
 #include "tests/wavefile/WaveBytes.h"
 #include "wavefile/ByteStream.h"
 
@@ -73,12 +74,9 @@ class CliSpectrogramTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        Dir = std::filesystem::temp_directory_path() / "vk27_cli_spectrogram_test";
-        std::filesystem::create_directories(Dir);
         Files.Add("tone.wav", ToneFile());
         Files.Add("notes.txt", "hello");
     }
-    void TearDown() override { std::filesystem::remove_all(Dir); }
 
     int Run(const std::vector<std::string_view>& args)
     {
@@ -87,7 +85,7 @@ protected:
         return RunSpectrogram(args, Out, Err, TWaveReadEnv{&Files, &Templates});
     }
 
-    std::filesystem::path Dir;
+    TScratchFolder Dir; // its own per test: the tests run side by side
     TMemoryOpener Files;
     THeaderTemplates Templates;
     std::ostringstream Out, Err;
@@ -95,7 +93,7 @@ protected:
 
 TEST_F(CliSpectrogramTest, WritesTheToneRowDarkAndTheRestLight)
 {
-    const std::string png = (Dir / "tone.png").string();
+    const std::string png = Dir / "tone.png";
     ASSERT_EQ(Run({"tone.wav", "--png", png, "--width", "100", "--from", "100", "--to", "700"}), 0)
         << Err.str();
     EXPECT_EQ(Out.str(), png + ": 100 x 512\n");

@@ -1,6 +1,6 @@
 #include "text/StrBlock.h"
 
-#include "tests/text/TextFiles.h"
+#include "tests/ScratchFolder.h"
 #include "text/StrDef.h"
 
 #include <algorithm>

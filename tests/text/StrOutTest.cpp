@@ -1,4 +1,4 @@
-#include "tests/text/TextFiles.h"
+#include "tests/ScratchFolder.h"
 #include "text/StrDef.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // original, a file converted onto itself, and the argument errors.
 #include "shell/cli/CliConvert.h"
 
+#include "tests/ScratchFolder.h"
 #include "tests/wavefile/FakeSet.h"
 
 #include <filesystem>
@@ -17,16 +18,8 @@ namespace {
 
 class CliConvertTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        Folder = std::filesystem::path(testing::TempDir()) / "vk27_cli_convert";
-        std::filesystem::remove_all(Folder);
-        std::filesystem::create_directories(Folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(Folder); }
-
     std::string Fixture(const std::string& name) { return std::string(VK27_WAVEFILE_FIXTURES) + "/" + name; }
-    std::string Path(const std::string& name) { return (Folder / name).string(); }
+    std::string Path(const std::string& name) { return Folder / name; }
 
     struct TRun {
         int Code;
@@ -50,7 +43,7 @@ protected:
         return out;
     }
 
-    std::filesystem::path Folder;
+    TScratchFolder Folder; // its own per test: the tests run side by side
     TFileOpener Files;
     THeaderTemplates Templates;
     TWaveReadEnv Env{&Files, &Templates};

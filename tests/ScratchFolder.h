@@ -15,7 +15,7 @@ class TScratchFolder {
 public:
     TScratchFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vk27-text-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "vk27-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr)
             Path = pattern;
     }
