@@ -116,8 +116,9 @@ TEST_F(FormantFileTest, VowelFormantsWithinOnePercent)
     const double expected[] = {0.5, 1.5, 2.5};
     for (int k = 0; k < 3; ++k) {
         const double m = Median(f[k]);
-        RecordProperty("F" + std::to_string(k + 1), std::to_string(m));
-        std::printf("median F%d = %.4f kHz\n", k + 1, m);
+        std::string key = "F";
+        key += std::to_string(k + 1); // (a concatenated temporary trips a false -Wrestrict in g++ 12)
+        RecordProperty(key, std::to_string(m));
         EXPECT_NEAR(m, expected[k], expected[k] * 0.01) << "F" << k + 1;
         int off = 0;
         for (const double x : f[k])
@@ -173,8 +174,9 @@ TEST_F(FormantFileTest, OrdersAreLimited)
         run.Drive(compute);
         for (const TFFBFrame* record : run.Finished()) {
             ASSERT_LE(record->PoleCount * 2 + record->RealCount + record->CoefCount, record->Capacity());
-            if (record->FrameLength > 0)
+            if (record->FrameLength > 0) {
                 EXPECT_EQ(record->LpcOrder, expected);
+            }
         }
         TFFBAverage average(image.Get(), 4.0, 0.0, 14);
         average.SetOrder(order);
