@@ -3,10 +3,13 @@
 #include "acquisition/FiltPreset.h"
 #include "acquisition/Presets.h"
 #include "filters/FiltPlt.h"
+#include "filters/ui/DelayDlg.h"
+#include "filters/ui/FiltDlgs.h"
 #include "shell/AboutDlg.h"
 #include "text/StrDef.h"
 #include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"
+#include "ui/WaveFileDlg.h"
 #include "ui/framework/GenMenu.h"
 #include "wavefile/WaveFileReader.h"
 
@@ -165,8 +168,10 @@ TMWndVK27::TMWndVK27(const std::string& startDir)
     ports.Reader = reader.Get();
     ports.FiltPlot = filtPlot.Get();
     ports.MakeDescriptor = [](IRecPreset* preset, std::int32_t c) { return MakeDescriptor(preset, c); };
+    WaveList.Reset(New<TWaveFileList>(reader.Get()));
+    ports.WaveList = WaveList.Get();
     // The plots make the set's channels, so each channel answers its column operations from
-    // its pane. No wave list yet: the set knows no neighbours, so Prev and Next stay grayed.
+    // its pane.
     Plots.Reset(New<TMultiChLink>());
     ports.Layer = Plots.Get();
     MultiCh.Reset(New<TMultiCh>(ports));
@@ -460,6 +465,19 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t, TWndHandle)
         return;
     case cmd::kSelectWave:
         CommandSelectWave();
+        return;
+    case cmd::kAddIndex:
+        if (IsWaveShown())
+            RunAddIndexDialog(MultiCh->GetReader(), WaveList.Get());
+        return;
+    case cmd::kDelay:
+        RunDelayDialog(PlayDelayMs, NextDelayMs);
+        return;
+    case cmd::kHipass:
+        RunHighPassDialog(*MultiCh);
+        return;
+    case cmd::kSine:
+        RunSineDialog(*MultiCh);
         return;
     case cmd::kFilterPreset:
         CommandFilterPreset();

@@ -9,6 +9,7 @@
 #include "ui/VK27Link.h"
 #include "ui/ViewSup.h"
 #include "wave/MultiCh.h"
+#include "wavefile/WFileLst.h"
 
 #include <cstdint>
 #include <memory>
@@ -167,7 +168,8 @@ private:
     TRef<IRecPreset> RecPreset;
     TRef<TZoomSup> Zoom;
     TRef<TMultiChLink> Plots; // the set's channel layer: outlives the set
-    TRef<TMultiCh> MultiCh;   // released before the sink it reports to
+    TRef<TWaveFileList> WaveList; // the set's neighbours; its recent names serve Add index
+    TRef<TMultiCh> MultiCh;         // released before the sink it reports to
     std::unique_ptr<TFiltPreset> FiltPreset;
     std::string ShownWave;
     std::string OpeningName; ///< the file OpenWave is reading, for the set's wave-opened event

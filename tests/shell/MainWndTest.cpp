@@ -409,6 +409,39 @@ TEST_F(MainWindowWaves, CommandLineWavesReplaceTheEmptyPlotThenAppend)
     started->DestroyPlatformWindow();
 }
 
+TEST_F(MainWindowWaves, WaveListOpensItsFirstEntryAndNextAndPrevStepThroughIt)
+{
+    const std::string list = WriteFile("take.lst", "VK27WaveList\r\n"
+                                                   "     0.000\t     0.000\t" + WaveB + "\r\n"
+                                                   "     0.000\t     0.000\t" + WaveA + "\r\n");
+    Open(list);
+    EXPECT_TRUE(Prompter.Boxes.empty());
+    EXPECT_EQ(Window->GetShownWave(), WaveB);
+    EXPECT_EQ(Channels(), 1);
+    EXPECT_TRUE(IsItemGrayed(Bar(), cmd::kPrev));
+    EXPECT_FALSE(IsItemGrayed(Bar(), cmd::kNext));
+    EXPECT_TRUE(IsItemGrayed(Bar(), cmd::kSelectWave)); // a list is open
+
+    Window->OnCommand(cmd::kNext, 0, {});
+    EXPECT_EQ(Window->GetShownWave(), WaveA);
+    EXPECT_EQ(Channels(), 2);
+    EXPECT_FALSE(IsItemGrayed(Bar(), cmd::kPrev));
+    EXPECT_TRUE(IsItemGrayed(Bar(), cmd::kNext));
+
+    Window->OnCommand(cmd::kPrev, 0, {});
+    EXPECT_EQ(Window->GetShownWave(), WaveB);
+}
+
+TEST_F(MainWindowWaves, WithoutAListNextStepsThroughTheFolder)
+{
+    Open(WaveA);
+    EXPECT_TRUE(IsItemGrayed(Bar(), cmd::kPrev));
+    ASSERT_FALSE(IsItemGrayed(Bar(), cmd::kNext));
+    Window->OnCommand(cmd::kNext, 0, {});
+    EXPECT_EQ(Window->GetShownWave(), WaveB);
+    EXPECT_TRUE(IsItemGrayed(Bar(), cmd::kNext));
+}
+
 TEST_F(MainWindowWaves, CaptionNamesTheWaveAndThePresetList)
 {
     const std::string list = WriteFile("lab.pre", "VK27PresetList\r\nViewMode\r\n");
@@ -460,24 +493,24 @@ TEST_F(MainWindowWaves, EnablingFollowsTheWaveChange)
     const TRule kRules[] = {
         {cmd::kAddPlot, false},     {cmd::kSaveRecorded, true},
         {cmd::kExportWave, false},  {cmd::kExportHeader, false},
-        {cmd::kPrev, true},         {cmd::kNext, true},
+        {cmd::kPrev, true},         {cmd::kNext, false},
         {cmd::kSelectWave, false},  {cmd::kMeasureSequence, false},
         {cmd::kAddIndex, false},    {cmd::kPlayToEnd, false},
-        {cmd::kPlaySequence, true}, {cmd::kLogReadouts, true},
+        {cmd::kPlaySequence, false}, {cmd::kLogReadouts, true},
     };
     for (const TRule& rule : kRules)
         Window->EnableMenuItem(rule.Id, rule.GrayedAfter);
     Window->SetMenuItemText(cmd::kLogReadouts, "Append readouts to lo&g");
     EnableControl(Window->GetPrevButton(), true);
-    EnableControl(Window->GetNextButton(), true);
+    EnableControl(Window->GetNextButton(), false);
 
     Open(WaveA);
     for (const TRule& rule : kRules)
         EXPECT_EQ(IsItemGrayed(Bar(), rule.Id), rule.GrayedAfter) << rule.Id;
     EXPECT_EQ(GetItemText(Bar(), cmd::kLogReadouts), "Lo&g readouts");
-    // No wave list: the set knows no neighbours.
+    // No wave list: the neighbours are those of the folder, where b.wav follows a.wav.
     EXPECT_FALSE(Adapter().IsWindowEnabled(Window->GetPrevButton()));
-    EXPECT_FALSE(Adapter().IsWindowEnabled(Window->GetNextButton()));
+    EXPECT_TRUE(Adapter().IsWindowEnabled(Window->GetNextButton()));
     // With a wave shown the analyses can be opened.
     EXPECT_FALSE(IsItemGrayed(Bar(), cmd::kPitchTrace));
 }
