@@ -179,7 +179,11 @@ TEST(WaveCodecTest, CutAndCorruptStreamsEndCleanly)
 std::vector<std::int32_t> OneGroupValues(const std::vector<std::uint16_t>& words, std::size_t count)
 {
     std::size_t bit = 0;
-    const auto take = [&]() { return (words[bit / 16] >> (bit++ % 16)) & 1; };
+    const auto take = [&]() {
+        const std::uint32_t value = (words[bit / 16] >> (bit % 16)) & 1u;
+        ++bit;
+        return value;
+    };
     std::uint32_t k = 0;
     for (int i = 0; i < 4; ++i)
         k |= static_cast<std::uint32_t>(take()) << i;
