@@ -2,11 +2,10 @@
 
 #include "filters/HPF.h"
 #include "platform/module/ModuleLoader.h"
+#include "shell/cli/CliWave.h"
 #include "text/Numbers.h"
 #include "timedomain/F0Pipes.h"
-#include "wave/MultiCh.h"
 #include "wave/WaveObj.h"
-#include "wavefile/WaveFileReader.h"
 
 #include <optional>
 #include <ostream>
@@ -67,20 +66,10 @@ struct TOpened {
 int Open(std::string_view command, const TEpochArgs& args, std::ostream& err, const TWaveReadEnv& env,
          IEpochFinderLoader* loader, TOpened& opened)
 {
-    TRef<TWaveFileReader> reader = New<TWaveFileReader>(env);
-    TMultiChPorts ports;
-    ports.Reader = reader.Get();
-    opened.Set = New<TMultiCh>(ports);
-    if (!opened.Set->OpenWave(args.FileName.c_str()) || opened.Set->GetChannelCount() < 1) {
-        err << "vk27-cli " << command << ": " << args.FileName << ": not a sound file\n";
-        return 1;
-    }
-    const std::int32_t count = opened.Set->GetChannelCount();
-    if (args.Channel > count) {
-        err << "vk27-cli " << command << ": " << args.FileName << " has " << FormatInt(count)
-            << (count == 1 ? " channel\n" : " channels\n");
-        return 2;
-    }
+    int exitCode = 0;
+    opened.Set = OpenCliWave(command, args.FileName, args.Channel, env, err, exitCode);
+    if (!opened.Set)
+        return exitCode;
     IWaveImg* image = opened.Set->GetChannel(args.Channel)->GetImage();
     opened.InputDtMs = image->GetSamplePeriod();
     TRef<IWaveSourceC> source;

@@ -1,10 +1,9 @@
 #include "shell/cli/CliFormants.h"
 
 #include "platform/module/ModuleLoader.h"
+#include "shell/cli/CliWave.h"
 #include "spectral/FFBSeq.h"
 #include "text/Numbers.h"
-#include "wave/MultiCh.h"
-#include "wavefile/WaveFileReader.h"
 
 #include <optional>
 #include <ostream>
@@ -79,20 +78,10 @@ int RunFormants(std::span<const std::string_view> args, std::ostream& out, std::
     const std::optional<TFormantArgs> parsed = ParseArgs(args, err);
     if (!parsed)
         return 2;
-    TRef<TWaveFileReader> reader = New<TWaveFileReader>(env);
-    TMultiChPorts ports;
-    ports.Reader = reader.Get();
-    TRef<TMultiCh> set = New<TMultiCh>(ports);
-    if (!set->OpenWave(parsed->FileName.c_str()) || set->GetChannelCount() < 1) {
-        err << "vk27-cli formants: " << parsed->FileName << ": not a sound file\n";
-        return 1;
-    }
-    const std::int32_t count = set->GetChannelCount();
-    if (parsed->Channel > count) {
-        err << "vk27-cli formants: " << parsed->FileName << " has " << FormatInt(count)
-            << (count == 1 ? " channel\n" : " channels\n");
-        return 2;
-    }
+    int exitCode = 0;
+    TRef<TMultiCh> set = OpenCliWave("formants", parsed->FileName, parsed->Channel, env, err, exitCode);
+    if (!set)
+        return exitCode;
     TRef<IWaveImg> image = CreateFormantImage(set->GetChannel(parsed->Channel)->GetImage());
     if (!image) {
         err << "vk27-cli formants: " << parsed->FileName << ": channel cannot be filtered\n";

@@ -1,9 +1,8 @@
 #include "shell/cli/CliReadout.h"
 
+#include "shell/cli/CliWave.h"
 #include "text/Numbers.h"
 #include "timedomain/WReadout.h"
-#include "wave/MultiCh.h"
-#include "wavefile/WaveFileReader.h"
 
 #include <cmath>
 #include <limits>
@@ -108,20 +107,11 @@ int RunReadout(std::span<const std::string_view> args, std::ostream& out, std::o
     const std::optional<TReadoutArgs> parsed = ParseArgs(args, err);
     if (!parsed)
         return 2;
-    TRef<TWaveFileReader> reader = New<TWaveFileReader>(env);
-    TMultiChPorts ports;
-    ports.Reader = reader.Get();
-    TRef<TMultiCh> set = New<TMultiCh>(ports);
-    if (!set->OpenWave(parsed->FileName.c_str()) || set->GetChannelCount() < 1) {
-        err << "vk27-cli readout: " << parsed->FileName << ": not a sound file\n";
-        return 1;
-    }
+    int exitCode = 0;
+    TRef<TMultiCh> set = OpenCliWave("readout", parsed->FileName, parsed->Channel, env, err, exitCode);
+    if (!set)
+        return exitCode;
     const std::int32_t count = set->GetChannelCount();
-    if (parsed->Channel > count) {
-        err << "vk27-cli readout: " << parsed->FileName << " has " << FormatInt(count)
-            << (count == 1 ? " channel\n" : " channels\n");
-        return 2;
-    }
     // Channel 1 is the time base the others follow; the cursors are set there.
     IWaveObj* first = set->GetChannel(1);
     const std::optional<std::int32_t> from = TimeToIndex(parsed->FromMs, first->GetSamplePeriod());

@@ -1,10 +1,9 @@
 #include "shell/cli/CliSpectrogram.h"
 
+#include "shell/cli/CliWave.h"
 #include "spectral/GreyPng.h"
 #include "spectral/TFSpec.h"
 #include "text/Numbers.h"
-#include "wave/MultiCh.h"
-#include "wavefile/WaveFileReader.h"
 
 #include <cmath>
 #include <cstdio>
@@ -127,20 +126,10 @@ int RunSpectrogram(std::span<const std::string_view> args, std::ostream& out, st
     const std::optional<TSpectrogramArgs> parsed = ParseArgs(args, err);
     if (!parsed)
         return 2;
-    TRef<TWaveFileReader> reader = New<TWaveFileReader>(env);
-    TMultiChPorts ports;
-    ports.Reader = reader.Get();
-    TRef<TMultiCh> set = New<TMultiCh>(ports);
-    if (!set->OpenWave(parsed->FileName.c_str()) || set->GetChannelCount() < 1) {
-        err << "vk27-cli spectrogram: " << parsed->FileName << ": not a sound file\n";
-        return 1;
-    }
-    const std::int32_t count = set->GetChannelCount();
-    if (parsed->Channel > count) {
-        err << "vk27-cli spectrogram: " << parsed->FileName << " has " << FormatInt(count)
-            << (count == 1 ? " channel\n" : " channels\n");
-        return 2;
-    }
+    int exitCode = 0;
+    TRef<TMultiCh> set = OpenCliWave("spectrogram", parsed->FileName, parsed->Channel, env, err, exitCode);
+    if (!set)
+        return exitCode;
     IWaveObj* wave = set->GetChannel(parsed->Channel);
     IWaveImg* image = wave->GetImage();
     const double periodMs = image->GetSamplePeriod();

@@ -1,0 +1,32 @@
+#include "shell/cli/CliWave.h"
+
+#include "text/Numbers.h"
+#include "wavefile/WaveFileReader.h"
+
+#include <ostream>
+
+namespace vk27 {
+
+TRef<TMultiCh> OpenCliWave(std::string_view command, const std::string& fileName, std::int32_t channel,
+                           const TWaveReadEnv& env, std::ostream& err, int& exitCode)
+{
+    TRef<TWaveFileReader> reader = New<TWaveFileReader>(env);
+    TMultiChPorts ports;
+    ports.Reader = reader.Get();
+    TRef<TMultiCh> set = New<TMultiCh>(ports);
+    if (!set->OpenWave(fileName.c_str()) || set->GetChannelCount() < 1) {
+        err << "vk27-cli " << command << ": " << fileName << ": not a sound file\n";
+        exitCode = 1;
+        return {};
+    }
+    const std::int32_t count = set->GetChannelCount();
+    if (channel > count) {
+        err << "vk27-cli " << command << ": " << fileName << " has " << FormatInt(count)
+            << (count == 1 ? " channel\n" : " channels\n");
+        exitCode = 2;
+        return {};
+    }
+    return set;
+}
+
+} // namespace vk27

@@ -1,0 +1,21 @@
+// The wave a subcommand works on: opened through the channel set and the reader, as the
+// workstation opens it.
+#pragma once
+
+#include "wave/MultiCh.h"
+#include "wavefile/GetWave.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace vk27 {
+
+/// Opens fileName and checks that it has channel (0 asks for none in particular). On failure
+/// tells err, after "vk27-cli COMMAND: ", and sets exitCode: 1 when the file is not a sound file,
+/// 2 when the channel is past the last. Nil on failure.
+TRef<TMultiCh> OpenCliWave(std::string_view command, const std::string& fileName, std::int32_t channel,
+                           const TWaveReadEnv& env, std::ostream& err, int& exitCode);
+
+} // namespace vk27
