@@ -130,6 +130,28 @@ TEST_F(ControlTest, SpinNumberStepsBothWaysAndStopsAtItsBounds)
     EXPECT_EQ(GetText(plain), "");
 }
 
+TEST_F(ControlTest, ArrowKeysInTheBuddyStepItsSpin)
+{
+    TWndHandle upDown;
+    const TWndHandle edit = CreateSpinNumber(10, 10, 40, 20, Parent->GetHandle(), upDown, 16, 5, 0, 3);
+    TWndHandle other;
+    const TWndHandle otherEdit = CreateSpinNumber(10, 40, 40, 20, Parent->GetHandle(), other, 16, 9, 0, 1);
+    Adapter().SetActiveWindow(Parent->GetHandle());
+    Adapter().SetFocus(edit);
+    QApplication::processEvents();
+    ASSERT_EQ(Adapter().GetFocus(), edit);
+    QTest::keyClick(Adapter().Widget(edit), Qt::Key_Up);
+    QTest::keyClick(Adapter().Widget(edit), Qt::Key_Up);
+    QTest::keyClick(Adapter().Widget(edit), Qt::Key_Up); // at the upper bound
+    QTest::keyClick(Adapter().Widget(edit), Qt::Key_Down);
+    EXPECT_EQ(GetSpinPos(upDown), 4);
+    EXPECT_EQ(GetText(edit), "4");
+    EXPECT_EQ(Parent->Scrolls, (std::vector<std::int32_t>{4, 5, 4}));
+    // Only the spin of the focused buddy moves.
+    EXPECT_EQ(GetSpinPos(other), 1);
+    EXPECT_EQ(GetText(otherEdit), "1");
+}
+
 TEST_F(ControlTest, MenuButtonReportsAtOnceAndStaysDownUntilReleased)
 {
     TRef<TMenuButton> button(New<TMenuButton>(TFrameKind::PushButton));

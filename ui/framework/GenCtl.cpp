@@ -1,10 +1,13 @@
 #include "ui/framework/GenCtl.h"
 
 #include "ui/framework/DlgCtl.h"
+#include "ui/framework/GenDef.h"
+#include "ui/framework/MsgLoop.h"
 
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vk27 {
 
@@ -19,6 +22,10 @@ TPoint PointOf(std::int64_t lParam)
 {
     return {LowWordSigned(lParam), HighWordSigned(lParam)};
 }
+
+// The up-downs that step on the arrow keys of their buddy, by handle: one whose window is gone
+// no longer resolves and is dropped at the next key.
+std::vector<TWndHandle> gArrowKeyUpDowns;
 
 /// A raised frame, or a sunken one while pushed, over rect of surface, filled with face.
 void DrawFrame(IWindowAdapter& adapter, TWndHandle surface, const TRect& rect, bool pushed, TColour face)
@@ -100,8 +107,28 @@ TUpDown* TUpDown::Make(std::uint32_t style, std::int32_t x, std::int32_t y, std:
     if (!control->Create("", WS_CHILD | WS_VISIBLE, x, y, width, height, parent))
         return nullptr;
     control->SetPos(position);
+    if ((style & UDS_ARROWKEYS) != 0) {
+        gArrowKeyUpDowns.push_back(control->GetHandle());
+        SetFocusKeyHandler(&StepOnArrowKey);
+    }
     // The window keeps the object from here on.
     return control.Get();
+}
+
+bool TUpDown::StepOnArrowKey(TWndHandle focus, std::uint32_t key)
+{
+    IWindowAdapter* adapter = WindowAdapter();
+    if (adapter == nullptr || (key != VK_UP && key != VK_DOWN) || focus.IsNone())
+        return false;
+    std::erase_if(gArrowKeyUpDowns, [adapter](TWndHandle upDown) { return !adapter->IsWindow(upDown); });
+    for (const TWndHandle upDown : gArrowKeyUpDowns) {
+        auto* control = static_cast<TUpDown*>(static_cast<TGenWnd*>(adapter->GetWindowObject(upDown)));
+        if (control == nullptr || !(control->Buddy == focus))
+            continue;
+        control->StepBy(key == VK_UP);
+        return true;
+    }
+    return false;
 }
 
 void TUpDown::SetRange(std::int32_t lower, std::int32_t upper)

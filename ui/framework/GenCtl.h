@@ -51,6 +51,8 @@ protected:
     ~TUpDown() = default;
 
 private:
+    /// The focus-key handler of the message loop: Up and Down in a buddy step its up-down.
+    static bool StepOnArrowKey(TWndHandle focus, std::uint32_t key);
     void ShowInBuddy();
     void Paint();
 

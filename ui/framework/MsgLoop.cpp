@@ -16,6 +16,7 @@ std::int32_t gModalResult = 0;
 bool gAccelInstalled = false;
 TWndHandle gAccelWindow;
 TAccelTable gAccelTable;
+TFocusKeyHandler gFocusKeyHandler = nullptr;
 TWndHandle gMainWindow;
 std::int32_t gMainExitCode = 0;
 bool gMainGone = false;
@@ -188,7 +189,11 @@ bool TranslateKey(TWndHandle topLevel, std::uint32_t key, std::uint32_t modifier
             return true;
         }
     }
-    if (gCurrentDialog.IsNone() || !(topLevel == gCurrentDialog) || modifiers != 0)
+    if (modifiers != 0)
+        return false;
+    if (gFocusKeyHandler != nullptr && gFocusKeyHandler(adapter->GetFocus(), key))
+        return true;
+    if (gCurrentDialog.IsNone() || !(topLevel == gCurrentDialog))
         return false;
     if (key == VK_RETURN) {
         const TWndHandle ok = adapter->GetDlgItem(gCurrentDialog, IDOK);
@@ -203,6 +208,11 @@ bool TranslateKey(TWndHandle topLevel, std::uint32_t key, std::uint32_t modifier
         return true;
     }
     return false;
+}
+
+void SetFocusKeyHandler(TFocusKeyHandler handler)
+{
+    gFocusKeyHandler = handler;
 }
 
 void WaitForProcess(TWndHandle owner, IProcess& process)

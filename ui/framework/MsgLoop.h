@@ -58,9 +58,14 @@ public:
 };
 
 /// What the loop does with a key before the focused control sees it: the accelerator route, then
-/// dialog navigation of the current dialog (Return: its default button id 1; Escape: id 2).
-/// True when the key was used.
+/// the focused control's own keys (see SetFocusKeyHandler), then dialog navigation of the current
+/// dialog (Return: its default button id 1; Escape: id 2). True when the key was used.
 bool TranslateKey(TWndHandle topLevel, std::uint32_t key, std::uint32_t modifiers);
+
+/// Keys that a control takes while another window has the focus (an up-down steps on the arrow
+/// keys pressed in its buddy): answers true when it used the key. One handler; nil removes it.
+using TFocusKeyHandler = bool (*)(TWndHandle focus, std::uint32_t key);
+void SetFocusKeyHandler(TFocusKeyHandler handler);
 
 /// The dialog of the innermost modal loop, none outside.
 TWndHandle CurrentDialog();
