@@ -18,7 +18,6 @@ namespace vk27 {
 namespace {
 
 constexpr std::int64_t kSphereHeaderBytes = 1024;
-constexpr std::int64_t kRiffHeaderBytes = 44;
 
 void PutU16(std::string& bytes, std::uint32_t value)
 {
