@@ -1,34 +1,12 @@
 #include "filters/FiltPlt.h"
 
+#include "text/PathName.h"
+
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <utility>
 
 namespace vk27 {
-
-namespace {
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-} // namespace
-
-std::string BaseNameOf(std::string_view name)
-{
-    const std::size_t slash = name.find_last_of("/\\");
-    if (slash != std::string_view::npos)
-        name.remove_prefix(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string_view::npos)
-        name = name.substr(0, dot);
-    return std::string(name);
-}
 
 TFiltPlot::TFiltPlot(IConsoleOutC* console, TFolderExists folderExists)
     : Console(console), FolderExists(std::move(folderExists))
@@ -97,8 +75,8 @@ void TFiltPlot::RecordAdded(const char* mainName, const char* addedName, bool ap
     // Reading the files again goes through the set's ordinary paths, which record them.
     if (Replaying || addedName == nullptr || AddedCount() >= kMaxAddedFiles)
         return;
-    const std::string main = BaseNameOf(mainName != nullptr ? mainName : "");
-    Added.push_back({addedName, EqualIgnoringCase(BaseNameOf(addedName), main), appended});
+    const std::string main = StemOf(mainName != nullptr ? mainName : "");
+    Added.push_back({addedName, EqualNoCase(StemOf(addedName), main), appended});
 }
 
 void TFiltPlot::Remap(IMultiCh* set, const char* newMainName, const char* oldMainName)

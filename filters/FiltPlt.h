@@ -73,7 +73,4 @@ private:
     bool Replaying = false;
 };
 
-/// A file name without its folder (either separator) and without its extension.
-[[nodiscard]] std::string BaseNameOf(std::string_view name);
-
 } // namespace vk27

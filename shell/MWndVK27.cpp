@@ -6,16 +6,15 @@
 #include "filters/ui/DelayDlg.h"
 #include "filters/ui/FiltDlgs.h"
 #include "shell/AboutDlg.h"
+#include "text/PathName.h"
 #include "text/StrDef.h"
+#include "ui/WaveFileDlg.h"
 #include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"
-#include "ui/WaveFileDlg.h"
 #include "ui/framework/GenMenu.h"
 #include "wavefile/WaveFileReader.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace vk27 {
 namespace {
@@ -37,26 +36,6 @@ constexpr const char* kOpenFilter =
 
 // Names come back from the set through fixed buffers; a path is never longer than this.
 constexpr std::int32_t kNameLength = 4096;
-
-std::string CurrentDirectory()
-{
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::current_path(error);
-    return error ? std::string("/") : path.string();
-}
-
-// The directory of a file, absolute, with a trailing '/'; empty when it cannot be made.
-std::string DirectoryOf(const std::string& fileName)
-{
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::absolute(fileName, error);
-    if (error || !path.has_parent_path())
-        return {};
-    std::string dir = path.parent_path().string();
-    if (dir.empty() || dir.back() != '/')
-        dir += '/';
-    return dir;
-}
 
 std::string ListNameOf(TMultiCh& set)
 {
@@ -378,7 +357,7 @@ void TMWndVK27::WaveChanged(const std::string& waveName)
 {
     ShownWave = waveName;
     if (!waveName.empty()) {
-        const std::string dir = DirectoryOf(waveName);
+        const std::string dir = DirectoryOf(FullPathOf(waveName));
         if (!dir.empty())
             State.WaveDir = dir;
     }
@@ -522,7 +501,7 @@ void TMWndVK27::CommandAddPlot()
     // Grayed without a wave; a posted command may still arrive.
     if (prompter == nullptr || !IsWaveShown())
         return;
-    const std::string pattern = std::filesystem::path(ShownWave).stem().string() + ".*";
+    const std::string pattern = StemOf(ShownWave) + ".*";
     const std::string filter = pattern + " (" + pattern + ");;All files (*.*) (*)";
     std::string name = ShownWave;
     if (!prompter->OpenFileName(Handle, "Add plot", filter, name))
@@ -539,7 +518,7 @@ void TMWndVK27::CommandSelectWave()
     if (prompter == nullptr || !IsWaveShown() || IsWaveListOpen())
         return;
     std::string pattern = "*";
-    pattern += std::filesystem::path(ShownWave).extension().string();
+    pattern += ExtensionOf(ShownWave);
     std::string filter = pattern;
     filter += " (";
     filter += pattern;
@@ -585,7 +564,8 @@ void TMWndVK27::TogglePlayMode(std::int32_t mode)
 
 TRef<TMWndVK27> StartMainWindow(bool show, const std::vector<std::string>& files)
 {
-    TRef<TMWndVK27> window(New<TMWndVK27>(CurrentDirectory()));
+    const std::string startDir = CurrentDirectory();
+    TRef<TMWndVK27> window(New<TMWndVK27>(startDir.empty() ? std::string("/") : startDir));
     if (!window->CreateMainWindow())
         return {};
     window->NewPlotFromPreset();

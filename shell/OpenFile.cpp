@@ -1,5 +1,6 @@
 #include "shell/OpenFile.h"
 
+#include "text/PathName.h"
 #include "text/StrDef.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ bool TOpenDispatch::OpenPresetList(const std::string& name, bool interactive)
     // only a list with a calibration section changes that (otherwise a later calibration would be
     // written into a list that never had one).
     State.ViewMode = false;
-    State.PresetListName = BaseNameOf(name);
+    State.PresetListName = StemOf(name);
     State.PlotPresets.Reset(New<TStrInList>());
     State.ViewPresets.Reset(New<TStrInList>());
     State.FiltSection.Reset();

@@ -1,22 +1,14 @@
 // The preset-list interpreter of TOpenDispatch.
 #include "shell/OpenFile.h"
+#include "text/PathName.h"
 #include "text/StrDef.h"
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace vk27 {
 namespace {
 
 constexpr std::int32_t kLineLength = 256;
-
-std::string FullPathOf(const std::string& name)
-{
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::absolute(name, error);
-    return error ? name : path.string();
-}
 
 // The body of the section that starts at the reader's cursor; none when it cannot be cut, and
 // then the reader is back where it was, so the body's lines are read as lines of the list.

@@ -1,8 +1,7 @@
 #include "shell/ShellState.h"
 
+#include "text/PathName.h"
 #include "text/StrDef.h"
-
-#include <filesystem>
 
 namespace vk27 {
 
@@ -25,15 +24,10 @@ void InitShellState(TShellState& state, const std::string& startDir)
 std::string MainWindowCaption(const std::string& presetListName, const std::string& waveName)
 {
     if (!waveName.empty())
-        return BaseNameOf(waveName) + ": " + (presetListName.empty() ? std::string("VK27") : presetListName);
+        return StemOf(waveName) + ": " + (presetListName.empty() ? std::string("VK27") : presetListName);
     if (presetListName.empty())
         return "VK27 -- Time-frequency analysis";
     return "VK27 -- " + presetListName;
-}
-
-std::string BaseNameOf(const std::string& fileName)
-{
-    return std::filesystem::path(fileName).stem().string();
 }
 
 } // namespace vk27

@@ -56,7 +56,4 @@ void InitShellState(TShellState& state, const std::string& startDir);
 /// without extension, ": " and the list's name, or "VK27" when there is none.
 [[nodiscard]] std::string MainWindowCaption(const std::string& presetListName, const std::string& waveName);
 
-/// The base name of a file: no directory, no extension.
-[[nodiscard]] std::string BaseNameOf(const std::string& fileName);
-
 } // namespace vk27

@@ -1,6 +1,7 @@
 #include "wavefile/SaveWave.h"
 
 #include "acquisition/PreDef.h"
+#include "text/PathName.h"
 #include "text/StrDef.h"
 
 #include <algorithm>
@@ -16,16 +17,6 @@ std::string Text(IWaveImg& image, void (IWaveImg::*getter)(char*, std::int32_t))
     char buffer[kStrLineLength] = {};
     (image.*getter)(buffer, kStrLineLength);
     return buffer;
-}
-
-/// The extension of the last element of name with its dot; empty without one.
-std::string ExtensionOf(const std::string& name)
-{
-    const std::size_t slash = name.find_last_of('/');
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return name.substr(dot);
 }
 
 /// Fills image up to count samples as far as its pipe gives them.
