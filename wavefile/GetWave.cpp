@@ -1,5 +1,6 @@
 #include "wavefile/GetWave.h"
 
+#include "text/PathName.h"
 #include "wavefile/WFileIn.h"
 #include "wavefile/WaveSynth.h"
 
@@ -495,7 +496,7 @@ std::int32_t WalkWaveFile(const std::string& name, const TWaveReadEnv& env, cons
         }
         if (link.empty() || !IsSafeExtension(link))
             break;
-        current = ReplaceExtension(current, link);
+        current = WithExtension(current, link);
     }
     return status;
 }

@@ -219,7 +219,7 @@ bool SaveWaveChannels(IMultiWaveObj& channels, const std::string& name, std::int
         }
         c = e + 1;
         if (c <= count)
-            current = ReplaceExtension(name, linkExt);
+            current = WithExtension(name, linkExt);
     }
     return result && wroteAny;
 }

@@ -483,15 +483,4 @@ bool IsSafeExtension(std::string_view text)
            text.find("..") == std::string_view::npos;
 }
 
-std::string ReplaceExtension(std::string_view name, std::string_view ext)
-{
-    const std::size_t slash = name.find_last_of('/');
-    const std::size_t elementStart = slash == std::string_view::npos ? 0 : slash + 1;
-    const std::size_t dot = name.find_last_of('.');
-    std::string result(
-        name.substr(0, dot != std::string_view::npos && dot >= elementStart ? dot : name.size()));
-    result += ext;
-    return result;
-}
-
 } // namespace vk27

@@ -195,8 +195,4 @@ inline constexpr std::int64_t kCompressedHeaderBytes = 512;
 /// no `\`, no NUL and no `..`, and at least one further character.
 [[nodiscard]] bool IsSafeExtension(std::string_view text);
 
-/// name with its extension (from the last `.` of the last path element) replaced by ext,
-/// which carries its own leading dot.
-[[nodiscard]] std::string ReplaceExtension(std::string_view name, std::string_view ext);
-
 } // namespace vk27

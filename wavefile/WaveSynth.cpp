@@ -3,6 +3,7 @@
 #include "acquisition/Presets.h"
 #include "filters/HPF.h"
 #include "filters/SISOFilt.h"
+#include "text/PathName.h"
 #include "text/StrDef.h"
 #include "wave/WavePipe.h"
 
@@ -47,10 +48,10 @@ private:
             Current = number >= 1 && number <= Channels.GetChannelCount() ? number : 0;
             AppendFlag = AppendSetting;
         } else if (MatchKey(line, "link_ext=", rest) && *rest != '\0') {
-            return ReadLinked(ReplaceExtension(Name, rest), rest, AppendSetting);
+            return ReadLinked(WithExtension(Name, rest), rest, AppendSetting);
         } else if (MatchKey(line, "add_ext=", rest) && *rest != '\0') {
             const std::string first = FirstFileName();
-            return ReadLinked(first.empty() ? first : ReplaceExtension(first, rest), rest, true);
+            return ReadLinked(first.empty() ? first : WithExtension(first, rest), rest, true);
         } else if (MatchInt(line, "add_ch=", number) || MatchInt(line, "ADD_CH=", number)) {
             AddExtraInput(number);
         } else if (std::strcmp(line, "module:track") == 0) {

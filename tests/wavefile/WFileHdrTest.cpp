@@ -1,6 +1,7 @@
 #include "wavefile/WFileHdr.h"
 
 #include "tests/wavefile/WaveBytes.h"
+#include "text/PathName.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -434,9 +435,9 @@ TEST(WFileHdr, Extensions)
     for (const std::string_view bad : {"", ".", "wav", "./x", ".a/b", "../../etc/passwd", ".a..b", ".a\\b"})
         EXPECT_FALSE(IsSafeExtension(bad)) << bad;
     EXPECT_FALSE(IsSafeExtension(std::string_view(".a\0b", 4)));
-    EXPECT_EQ(ReplaceExtension("dir/a.wav", ".wav.2"), "dir/a.wav.2");
-    EXPECT_EQ(ReplaceExtension("dir/a.wav.2", ".wav.3"), "dir/a.wav.wav.3");
-    EXPECT_EQ(ReplaceExtension("d.x/a", ".b"), "d.x/a.b");
+    EXPECT_EQ(WithExtension("dir/a.wav", ".wav.2"), "dir/a.wav.2");
+    EXPECT_EQ(WithExtension("dir/a.wav.2", ".wav.3"), "dir/a.wav.wav.3");
+    EXPECT_EQ(WithExtension("d.x/a", ".b"), "d.x/a.b");
 }
 
 } // namespace
