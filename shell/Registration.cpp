@@ -56,7 +56,7 @@ bool WriteAll(int fd, const std::string& text)
 std::string ActivationFolder(const char* xdgDataHome, const char* home)
 {
     std::string base;
-    // The base directory specification says a relative value is invalid and is to be ignored.
+    // The XDG base-directory rules call a relative value invalid: it is ignored.
     if (xdgDataHome != nullptr && xdgDataHome[0] == '/')
         base = xdgDataHome;
     else if (home != nullptr && home[0] == '/')

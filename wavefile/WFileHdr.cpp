@@ -218,6 +218,47 @@ std::size_t EntryBytes(const std::vector<std::string>& entries)
     return bytes;
 }
 
+/// The preset, link and time entries that both block forms write after their layout.
+void AddTimeEntries(std::vector<std::string>& entries, const THeaderWriteGroup& group,
+                    std::string_view linkExt)
+{
+    if (!group.Preset.empty())
+        AddEntry(entries, "preset=", group.Preset);
+    if (!linkExt.empty())
+        AddEntry(entries, "link_ext=", linkExt);
+    const double stopMs =
+        (static_cast<double>(group.SampleCount) - 1.0) * group.SamplePeriodMs + group.StartMs;
+    // Nine decimals: six would move the end of an hour at 11025 Hz by 20 ms.
+    AddEntry(entries, "sample_ms=", FormatReal(group.SamplePeriodMs, 0, 9));
+    AddEntry(entries, "start_ms=", FormatReal(group.StartMs, 0, 6));
+    AddEntry(entries, "stop_ms=", FormatReal(stopMs, 0, 6));
+}
+
+/// A channel's calibration entries; the offset only when it is not 0.
+void AddChannelEntries(std::vector<std::string>& entries, const THeaderWriteChannel& channel)
+{
+    if (!channel.Name.empty())
+        AddEntry(entries, "CHname=", channel.Name);
+    AddEntry(entries, "units_name=", channel.Units);
+    AddEntry(entries, "range=", FormatReal(channel.Range, 0, 6));
+    if (channel.Offset != 0.0)
+        AddEntry(entries, "offset=", FormatReal(channel.Offset, 0, 6));
+}
+
+/// The header block of headerBytes: the entries packed from byte 0, each followed by a zero
+/// byte, zeros after them, and Ctrl-Z in the last byte. The entries must fit (EntriesFit).
+void PackBlock(const std::vector<std::string>& entries, std::int64_t headerBytes,
+               std::vector<std::uint8_t>& block)
+{
+    block.assign(static_cast<std::size_t>(headerBytes), 0);
+    std::size_t pos = 0;
+    for (const std::string& entry : entries) {
+        std::memcpy(block.data() + pos, entry.data(), entry.size());
+        pos += entry.size() + 1;
+    }
+    block.back() = kCtrlZ;
+}
+
 /// The entries of channels [first, first + count) of the group, in writing order.
 std::vector<std::string> WaveEntries(const THeaderWriteGroup& group, std::int32_t first, std::int32_t count,
                                      std::int64_t headerBytes, std::string_view linkExt)
@@ -230,25 +271,12 @@ std::vector<std::string> WaveEntries(const THeaderWriteGroup& group, std::int32_
     if (count > 1)
         AddEntry(entries, "NCHAN=", FormatInt(count));
     AddEntry(entries, "RES=", FormatInt(group.Log2Range));
-    if (!group.Preset.empty())
-        AddEntry(entries, "preset=", group.Preset);
-    if (!linkExt.empty())
-        AddEntry(entries, "link_ext=", linkExt);
-    const double stopMs =
-        (static_cast<double>(group.SampleCount) - 1.0) * group.SamplePeriodMs + group.StartMs;
-    AddEntry(entries, "sample_ms=", FormatReal(group.SamplePeriodMs, 0, 9));
-    AddEntry(entries, "start_ms=", FormatReal(group.StartMs, 0, 6));
-    AddEntry(entries, "stop_ms=", FormatReal(stopMs, 0, 6));
+    AddTimeEntries(entries, group, linkExt);
     for (std::int32_t i = 0; i < count; ++i) {
         const THeaderWriteChannel& channel = group.Channels[static_cast<std::size_t>(first + i)];
         if (count > 1)
             AddEntry(entries, "CH=", FormatInt(i + 1));
-        if (!channel.Name.empty())
-            AddEntry(entries, "CHname=", channel.Name);
-        AddEntry(entries, "units_name=", channel.Units);
-        AddEntry(entries, "range=", FormatReal(channel.Range, 0, 6));
-        if (channel.Offset != 0.0)
-            AddEntry(entries, "offset=", FormatReal(channel.Offset, 0, 6));
+        AddChannelEntries(entries, channel);
     }
     return entries;
 }
@@ -399,13 +427,7 @@ std::int32_t BuildWaveHeader(const THeaderWriteGroup& group, std::int32_t firstC
             const std::vector<std::string> entries = WaveEntries(group, firstChannel, count, bytes, link);
             if (!EntriesFit(entries, bytes))
                 continue;
-            block.assign(static_cast<std::size_t>(bytes), 0);
-            std::size_t pos = 0;
-            for (const std::string& entry : entries) {
-                std::memcpy(block.data() + pos, entry.data(), entry.size());
-                pos += entry.size() + 1;
-            }
-            block.back() = kCtrlZ;
+            PackBlock(entries, bytes, block);
             return count;
         }
     }
@@ -424,22 +446,8 @@ bool BuildCompressedHeader(const THeaderWriteGroup& group, std::string_view link
     AddEntry(entries, "HDR=", FormatInt(kCompressedHeaderBytes));
     AddEntry(entries, "RES=", FormatInt(compression.Res));
     AddEntry(entries, "NSAMP=", FormatInt(group.SampleCount));
-    if (!group.Preset.empty())
-        AddEntry(entries, "preset=", group.Preset);
-    if (!linkExt.empty())
-        AddEntry(entries, "link_ext=", linkExt);
-    const double stopMs =
-        (static_cast<double>(group.SampleCount) - 1.0) * group.SamplePeriodMs + group.StartMs;
-    // Nine decimals as in the own header: six would move the end of an hour at 11025 Hz by 20 ms.
-    AddEntry(entries, "sample_ms=", FormatReal(group.SamplePeriodMs, 0, 9));
-    AddEntry(entries, "start_ms=", FormatReal(group.StartMs, 0, 6));
-    AddEntry(entries, "stop_ms=", FormatReal(stopMs, 0, 6));
-    if (!channel.Name.empty())
-        AddEntry(entries, "CHname=", channel.Name);
-    AddEntry(entries, "units_name=", channel.Units);
-    AddEntry(entries, "range=", FormatReal(channel.Range, 0, 6));
-    if (channel.Offset != 0.0)
-        AddEntry(entries, "offset=", FormatReal(channel.Offset, 0, 6));
+    AddTimeEntries(entries, group, linkExt);
+    AddChannelEntries(entries, channel);
     AddEntry(entries, "nframe_compress=", FormatInt(compression.Group));
     AddEntry(entries, "ncoef=", FormatInt(compression.Order));
     AddEntry(entries, "nblock=", FormatInt(compression.Block));
@@ -447,13 +455,7 @@ bool BuildCompressedHeader(const THeaderWriteGroup& group, std::string_view link
     AddEntry(entries, "log2_area_scale=", FormatInt(compression.Log2AreaScale));
     if (!EntriesFit(entries, kCompressedHeaderBytes))
         return false;
-    block.assign(static_cast<std::size_t>(kCompressedHeaderBytes), 0);
-    std::size_t pos = 0;
-    for (const std::string& entry : entries) {
-        std::memcpy(block.data() + pos, entry.data(), entry.size());
-        pos += entry.size() + 1;
-    }
-    block.back() = kCtrlZ;
+    PackBlock(entries, kCompressedHeaderBytes, block);
     return true;
 }
 

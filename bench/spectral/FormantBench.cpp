@@ -3,6 +3,7 @@
 // VK27_FORMANT_WAV_DIR set the two files are also written there, for praat_formants.sh to time
 // praat's "To Formant (burg)" on the same samples.
 #include "spectral/FFBSeq.h"
+#include "tests/spectral/SyntheticVowel.h"
 #include "wave/MultiCh.h"
 #include "wavefile/ByteStream.h"
 #include "wavefile/WaveFileReader.h"
@@ -23,22 +24,9 @@ constexpr double kSeconds = 10.0;
 /// A 120 Hz pulse train through resonators at 500, 1500, 2500 and 3500 Hz, as 16-bit RIFF bytes.
 std::string VowelWav(double rateHz)
 {
-    const double formants[] = {500.0, 1500.0, 2500.0, 3500.0};
-    const double bandwidths[] = {60.0, 90.0, 120.0, 150.0};
-    std::vector<double> x(static_cast<std::size_t>(rateHz * kSeconds), 0.0);
-    for (double t = 0.0; t < static_cast<double>(x.size()); t += rateHz / 120.0)
-        x[static_cast<std::size_t>(t)] = 1.0;
-    for (int f = 0; f < 4; ++f) {
-        const double r = std::exp(-std::numbers::pi * bandwidths[f] / rateHz);
-        const double a1 = 2.0 * r * std::cos(2.0 * std::numbers::pi * formants[f] / rateHz), a2 = -r * r;
-        double y1 = 0.0, y2 = 0.0;
-        for (double& v : x) {
-            const double y = v + a1 * y1 + a2 * y2;
-            y2 = y1;
-            y1 = y;
-            v = y;
-        }
-    }
+    const std::vector<double> x =
+        test::SyntheticVowel(static_cast<std::size_t>(rateHz * kSeconds), rateHz, rateHz / 120.0,
+                             {{500.0, 60.0}, {1500.0, 90.0}, {2500.0, 120.0}, {3500.0, 150.0}});
     double peak = 0.0;
     for (const double v : x)
         peak = std::max(peak, std::fabs(v));

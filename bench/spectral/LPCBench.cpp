@@ -1,5 +1,6 @@
 #include "spectral/LPC.h"
 #include "spectral/LPCRoot.h"
+#include "tests/spectral/SyntheticVowel.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -12,24 +13,9 @@ namespace {
 // One pitch period of a synthetic vowel at 16 kHz (F0 125 Hz: 128 samples) with its history.
 std::vector<float> Vowel(int count)
 {
-    const double rateHz = 16000.0;
-    const double formantsHz[4][2] = {{600, 80}, {1700, 120}, {2600, 160}, {3500, 250}};
-    std::vector<double> x(count, 0.0);
-    for (int k = 0; k < count; k += 128)
-        x[k] = 1.0;
-    for (const auto& f : formantsHz) {
-        const double r = std::exp(-std::numbers::pi * f[1] / rateHz);
-        const double a1 = -2 * r * std::cos(2 * std::numbers::pi * f[0] / rateHz), a2 = r * r;
-        double y1 = 0, y2 = 0;
-        for (double& v : x) {
-            const double y = v - a1 * y1 - a2 * y2;
-            y2 = y1;
-            y1 = y;
-            v = y;
-        }
-    }
-    std::vector<float> out(x.begin(), x.end());
-    return out;
+    const std::vector<double> x = test::SyntheticVowel(static_cast<std::size_t>(count), 16000.0, 128.0,
+                                                       {{600, 80}, {1700, 120}, {2600, 160}, {3500, 250}});
+    return std::vector<float>(x.begin(), x.end());
 }
 
 // Per frame as the formant analysis runs it: predictor, roots, choice of F1 ... F3.

@@ -1,6 +1,8 @@
 // The running-sum high-pass against the convolution it stands for.
 #include "filters/HPFKernel.h"
 
+#include "tests/filters/DirectHighPass.h"
+
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -11,29 +13,7 @@
 namespace vk27 {
 namespace {
 
-/// y[n] = x[n] - sum_k h[k] x[n + k], x = 0 outside the signal, straight from the definition.
-std::vector<double> DirectHighPass(const std::vector<float>& x, std::int32_t b)
-{
-    const double n = 2.0 * b + 1.0;
-    const double g[3] = {0.989, 0.69, 0.09};
-    std::vector<double> h(2 * b + 1);
-    for (std::int32_t k = -b; k <= b; ++k) {
-        double sum = 1.0;
-        for (int j = 0; j < 3; ++j)
-            sum += 2.0 * g[j] * std::cos(2.0 * std::numbers::pi * (j + 1) * k / n);
-        h[k + b] = sum / n;
-    }
-    const auto size = static_cast<std::int64_t>(x.size());
-    std::vector<double> y(x.size());
-    for (std::int64_t i = 0; i < size; ++i) {
-        double low = 0.0;
-        for (std::int32_t k = -b; k <= b; ++k)
-            if (i + k >= 0 && i + k < size)
-                low += h[k + b] * x[i + k];
-        y[i] = x[i] - low;
-    }
-    return y;
-}
+using test::DirectHighPass;
 
 /// Runs the kernel as its non-causal frame does: b + 1 zeros of history, b of tail, and after
 /// each call the last 2b + 1 buffer samples moved to the front.

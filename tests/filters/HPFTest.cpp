@@ -2,6 +2,7 @@
 // and the limits of its half-width.
 #include "filters/HPF.h"
 
+#include "tests/filters/DirectHighPass.h"
 #include "tests/filters/TestSource.h"
 
 #include <cmath>
@@ -13,31 +14,9 @@
 namespace vk27 {
 namespace {
 
-constexpr double kDtMs = 0.1; // 10 kHz
+using test::DirectHighPass;
 
-std::vector<double> DirectHighPass(const std::vector<float>& x, std::int32_t b)
-{
-    const double n = 2.0 * b + 1.0;
-    const double g[3] = {0.989, 0.69, 0.09};
-    std::vector<double> h(2 * b + 1);
-    for (std::int32_t k = -b; k <= b; ++k) {
-        double sum = 1.0;
-        for (int j = 0; j < 3; ++j)
-            sum += 2.0 * g[j] * std::cos(2.0 * std::numbers::pi * (j + 1) * k / n);
-        h[k + b] = sum / n;
-    }
-    const auto size = static_cast<std::int64_t>(x.size());
-    std::vector<double> y(x.size());
-    for (std::int64_t i = 0; i < size; ++i) {
-        double low = 0.0;
-        const std::int64_t from = std::max<std::int64_t>(-b, -i),
-                           to = std::min<std::int64_t>(b, size - 1 - i);
-        for (std::int64_t k = from; k <= to; ++k)
-            low += h[k + b] * x[i + k];
-        y[i] = x[i] - low;
-    }
-    return y;
-}
+constexpr double kDtMs = 0.1; // 10 kHz
 
 std::vector<float> Noise(std::size_t count)
 {

@@ -3,6 +3,7 @@
 // still recording, order limits and smoothing windows.
 #include "shell/cli/CliFormants.h"
 #include "spectral/FFBSeq.h"
+#include "tests/spectral/SyntheticVowel.h"
 #include "tests/wavefile/WaveBytes.h"
 #include "wave/MultiCh.h"
 #include "wavefile/ByteStream.h"
@@ -26,22 +27,8 @@ constexpr double kRateHz = 10000.0;
 /// A 120 Hz pulse train through resonators at 500, 1500, 2500 and 3500 Hz, one second at 10 kHz.
 std::vector<std::int16_t> Vowel()
 {
-    const double formants[] = {500.0, 1500.0, 2500.0, 3500.0};
-    const double bandwidths[] = {60.0, 90.0, 120.0, 150.0};
-    std::vector<double> x(10000, 0.0);
-    for (double t = 0.0; t < x.size(); t += kRateHz / 120.0)
-        x[static_cast<std::size_t>(t)] = 1.0;
-    for (int f = 0; f < 4; ++f) {
-        const double r = std::exp(-std::numbers::pi * bandwidths[f] / kRateHz);
-        const double a1 = 2.0 * r * std::cos(2.0 * std::numbers::pi * formants[f] / kRateHz), a2 = -r * r;
-        double y1 = 0.0, y2 = 0.0;
-        for (double& v : x) {
-            const double y = v + a1 * y1 + a2 * y2;
-            y2 = y1;
-            y1 = y;
-            v = y;
-        }
-    }
+    const std::vector<double> x = test::SyntheticVowel(
+        10000, kRateHz, kRateHz / 120.0, {{500.0, 60.0}, {1500.0, 90.0}, {2500.0, 120.0}, {3500.0, 150.0}});
     double peak = 0.0;
     for (const double v : x)
         peak = std::max(peak, std::fabs(v));

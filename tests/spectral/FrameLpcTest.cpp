@@ -1,5 +1,7 @@
 #include "spectral/FrameLpc.h"
 
+#include "tests/spectral/SyntheticVowel.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -11,22 +13,8 @@ namespace {
 // A vowel at 16 kHz: pulses every 128 samples (125 Hz) through resonators at 600, 1700 and 2600 Hz.
 std::vector<float> Vowel(int count)
 {
-    const double rateHz = 16000.0;
-    const double formantsHz[3][2] = {{600, 60}, {1700, 90}, {2600, 120}};
-    std::vector<double> x(count, 0.0);
-    for (int k = 0; k < count; k += 128)
-        x[k] = 1.0;
-    for (const auto& f : formantsHz) {
-        const double r = std::exp(-std::numbers::pi * f[1] / rateHz);
-        const double a1 = -2 * r * std::cos(2 * std::numbers::pi * f[0] / rateHz), a2 = r * r;
-        double y1 = 0, y2 = 0;
-        for (double& v : x) {
-            const double y = v - a1 * y1 - a2 * y2;
-            y2 = y1;
-            y1 = y;
-            v = y;
-        }
-    }
+    const std::vector<double> x = test::SyntheticVowel(static_cast<std::size_t>(count), 16000.0, 128.0,
+                                                       {{600, 60}, {1700, 90}, {2600, 120}});
     return std::vector<float>(x.begin(), x.end());
 }
 
