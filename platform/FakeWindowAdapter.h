@@ -104,6 +104,15 @@ public:
         return w.Live && w.Generation == window.Generation ? &w : nullptr;
     }
     std::vector<TDrawCall> DrawCalls;
+    /// The clipboard: plain text, or the size of the recording put there as an image.
+    bool ClipboardOpens = true;
+    std::string ClipboardText;
+    TSize ClipboardImage;
+    /// Printing: whether a printer exists, the last document's name, pages sent, the PDF file.
+    bool HasPrinter = true;
+    std::string PrintDocument;
+    std::int32_t PrintedPages = 0;
+    std::string PrintFile;
     /// Runs inside each nested loop before it takes messages (a test's script for the loop).
     std::vector<std::function<void(TFakeWindowAdapter&)>> LoopScripts;
 
@@ -338,6 +347,61 @@ public:
             {"copy", target, x, y, width, height, 0,
              std::to_string(source.Index) + " " + std::to_string(sourceX) + "," + std::to_string(sourceY)});
     }
+    void FillColumns(TWndHandle surface, std::int32_t x, std::int32_t columnWidth, const std::int32_t* tops,
+                     const std::int32_t* bottoms, std::int32_t count, TColour colour) override
+    {
+        std::string rows;
+        for (std::int32_t i = 0; i < count; ++i)
+            rows += std::to_string(tops[i]) + ":" + std::to_string(bottoms[i]) + " ";
+        DrawCalls.push_back({"columns", surface, x, columnWidth, count, 0, colour, rows});
+    }
+    /// Recordings are handles above 0x20000000; they hold nothing but their size.
+    TWndHandle CreateRecording(std::int32_t width, std::int32_t height) override
+    {
+        if (width <= 0 || height <= 0)
+            return {};
+        const TWndHandle recording{0x20000000u + ++RecordingCount, 1};
+        RecordingSizes[recording.Index] = {width, height};
+        return recording;
+    }
+    void DestroyRecording(TWndHandle recording) override { RecordingSizes.erase(recording.Index); }
+    void PlayRecording(TWndHandle target, const TRect& rect, TWndHandle recording) override
+    {
+        DrawCalls.push_back({"play", target, rect.Left, rect.Top, rect.Right, rect.Bottom, 0,
+                             std::to_string(recording.Index)});
+    }
+    bool SetClipboardText(std::string_view text) override
+    {
+        if (!ClipboardOpens)
+            return false;
+        ClipboardText = std::string(text);
+        return true;
+    }
+    bool SetClipboardImage(TWndHandle recording) override
+    {
+        const auto size = RecordingSizes.find(recording.Index);
+        if (!ClipboardOpens || size == RecordingSizes.end())
+            return false;
+        ClipboardImage = size->second;
+        ClipboardText.clear();
+        return true;
+    }
+    std::string GetClipboardText() override { return ClipboardText; }
+    /// An A4 page at 600 dots per inch while HasPrinter is set.
+    TPrintPage BeginPrint(std::string_view document) override
+    {
+        if (!HasPrinter)
+            return {};
+        PrintDocument = std::string(document);
+        return {{0x30000000u + ++PageCount, 1}, 4960, 7016, 600, 600};
+    }
+    bool EndPrint(TWndHandle page) override
+    {
+        PrintedPages += page.IsNone() ? 0 : 1;
+        return !page.IsNone();
+    }
+    void SetPrintFile(std::string_view path) override { PrintFile = std::string(path); }
+
     void StretchIndexed(TWndHandle target, const TRect& targetRect, const std::uint8_t*, std::int32_t,
                         std::int32_t, std::int32_t, const TRect& source, const TColour*) override
     {
@@ -347,6 +411,9 @@ public:
                                  std::to_string(source.Right) + "," + std::to_string(source.Bottom)});
     }
     std::uint32_t BitmapCount = 0;
+    std::uint32_t RecordingCount = 0;
+    std::uint32_t PageCount = 0;
+    std::map<std::uint32_t, TSize> RecordingSizes;
 
     void SetCursorShape(TWndHandle window, std::int32_t kind) override
     {

@@ -51,6 +51,13 @@ struct TControlParams {
     std::int32_t Id = 0;
 };
 
+/// A printed page: the surface to draw on, its size in device pixels and its resolution.
+struct TPrintPage {
+    TWndHandle Surface; ///< none when no printer could be opened
+    std::int32_t Width = 0, Height = 0;
+    std::int32_t DpiX = 0, DpiY = 0;
+};
+
 /// How a nested loop ended.
 struct TLoopExit {
     bool Quit = false;     ///< a quit message was taken
@@ -145,6 +152,36 @@ public:
     virtual void CopySurface(TWndHandle target, std::int32_t x, std::int32_t y, std::int32_t width,
                              std::int32_t height, TWndHandle source, std::int32_t sourceX,
                              std::int32_t sourceY) = 0;
+
+    /// Fills columns of one colour as one shape: column i covers x + i w .. x + (i + 1) w - 1
+    /// (w = columnWidth) and rows tops[i] .. bottoms[i] - 1; a column whose top is not above its
+    /// bottom is empty.
+    virtual void FillColumns(TWndHandle surface, std::int32_t x, std::int32_t columnWidth,
+                             const std::int32_t* tops, const std::int32_t* bottoms, std::int32_t count,
+                             TColour colour) = 0;
+
+    // Recorded drawings: a surface that keeps what is drawn on it as shapes (for the clipboard
+    // image and the printer), drawn on with FillRect, DrawLine, DrawText and FillColumns.
+    /// None for a size of 0 or less.
+    virtual TWndHandle CreateRecording(std::int32_t width, std::int32_t height) = 0;
+    virtual void DestroyRecording(TWndHandle recording) = 0;
+    /// Draws the recording into rect of a surface, scaled to fill it.
+    virtual void PlayRecording(TWndHandle target, const TRect& rect, TWndHandle recording) = 0;
+
+    // Clipboard. A clipboard that cannot be opened is left as it is and the call answers false.
+    virtual bool SetClipboardText(std::string_view text) = 0;
+    /// The recording at its size, as image/svg+xml and image/png together.
+    virtual bool SetClipboardImage(TWndHandle recording) = 0;
+    /// The clipboard's plain text; empty when it holds none.
+    virtual std::string GetClipboardText() = 0;
+
+    // Printing: one page on the default printer, else on the first one listed, else nowhere.
+    /// Opens the page; its surface is none when there is no printer or it cannot be opened.
+    virtual TPrintPage BeginPrint(std::string_view document) = 0;
+    /// Sends the page; false when it could not be printed.
+    virtual bool EndPrint(TWndHandle page) = 0;
+    /// Prints to this PDF file instead of a printer (tests; empty: the printers).
+    virtual void SetPrintFile(std::string_view path) = 0;
 
     // Mouse and cursor.
     /// kind: 0 arrow, 1 horizontal resize, 2 cross, 3 wait.

@@ -89,6 +89,17 @@ public:
     void CopySurface(TWndHandle target, std::int32_t x, std::int32_t y, std::int32_t width,
                      std::int32_t height, TWndHandle source, std::int32_t sourceX,
                      std::int32_t sourceY) override;
+    void FillColumns(TWndHandle surface, std::int32_t x, std::int32_t columnWidth, const std::int32_t* tops,
+                     const std::int32_t* bottoms, std::int32_t count, TColour colour) override;
+    TWndHandle CreateRecording(std::int32_t width, std::int32_t height) override;
+    void DestroyRecording(TWndHandle recording) override;
+    void PlayRecording(TWndHandle target, const TRect& rect, TWndHandle recording) override;
+    bool SetClipboardText(std::string_view text) override;
+    bool SetClipboardImage(TWndHandle recording) override;
+    std::string GetClipboardText() override;
+    TPrintPage BeginPrint(std::string_view document) override;
+    bool EndPrint(TWndHandle page) override;
+    void SetPrintFile(std::string_view path) override;
     void SetCursorShape(TWndHandle window, std::int32_t kind) override;
     std::int32_t GetCursorShape(TWndHandle window) override;
     TPoint GetMousePosition(TWndHandle window) override;
