@@ -356,6 +356,19 @@ void TWndDraw::FillRect(const TRect& rect, TBrush brush)
         adapter->FillRect(DC.Surface, rect, brush.Colour);
 }
 
+void TWndDraw::FillColumns(std::int32_t x, std::int32_t columnWidth, const std::int32_t* tops,
+                           const std::int32_t* bottoms, std::int32_t count, TBrush brush)
+{
+    if (IWindowAdapter* adapter = Target(Attached); adapter != nullptr && count > 0)
+        adapter->FillColumns(DC.Surface, x, columnWidth, tops, bottoms, count, brush.Colour);
+}
+
+void TWndDraw::PlayRecording(const TRect& rect, TWndHandle recording)
+{
+    if (IWindowAdapter* adapter = Target(Attached))
+        adapter->PlayRecording(DC.Surface, rect, recording);
+}
+
 void TWndDraw::CopyFrom(const TWndBitmap& bitmap, std::int32_t x, std::int32_t y, std::int32_t width,
                         std::int32_t height, std::int32_t sourceX, std::int32_t sourceY)
 {

@@ -169,6 +169,12 @@ public:
     std::int32_t TextWidth(std::string_view text);
     std::int32_t TextHeight(std::string_view text);
     void FillRect(const TRect& rect, TBrush brush);
+    /// Columns of one brush as one shape: column i covers x + i w .. x + (i + 1) w - 1 and rows
+    /// tops[i] .. bottoms[i] - 1 (w = columnWidth).
+    void FillColumns(std::int32_t x, std::int32_t columnWidth, const std::int32_t* tops,
+                     const std::int32_t* bottoms, std::int32_t count, TBrush brush);
+    /// Draws a recorded drawing scaled into rect.
+    void PlayRecording(const TRect& rect, TWndHandle recording);
     /// Plain copy of the bitmap's (sourceX, sourceY, width, height) to (x, y); a palette bitmap's
     /// rows are counted from the top here as for any other.
     void CopyFrom(const TWndBitmap& bitmap, std::int32_t x, std::int32_t y, std::int32_t width,
