@@ -244,5 +244,109 @@ TEST(WaveCodecTest, ShortBlocksRepeatThePreviousCodes)
                                            "111111111111");
 }
 
+/// A long channel of many kinds, made with integer arithmetic only so that it is the same on
+/// every machine: resonant voiced stretches under an envelope, breath noise, clicks, silence,
+/// a constant, full-scale squares and noise whose residuals leave 16 bits.
+std::vector<std::int16_t> VariedSignal(std::size_t n)
+{
+    std::mt19937 random(2027);
+    std::vector<std::int16_t> x(n);
+    // Three resonators y[i] = (c * y[i-1] >> 14) - y[i-2], c = 2^15 cos(w), driven by a pulse
+    // train whose period drifts.
+    const std::int64_t c[3] = {32000, 29500, 22000};
+    std::int64_t y1[3] = {0, 0, 0}, y2[3] = {0, 0, 0};
+    std::int64_t lowPass = 0;
+    std::int32_t period = 160, phase = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t segment = (i / 7919) % 8;
+        const std::int64_t noise = static_cast<std::int64_t>(random() % 4001) - 2000;
+        lowPass += (noise - lowPass) >> 2;
+        std::int64_t value = 0;
+        if (segment <= 2 || segment == 5) {
+            const std::int64_t pulse = phase == 0 ? 9000 : 0;
+            if (++phase >= period) {
+                phase = 0;
+                period = 120 + static_cast<std::int32_t>(random() % 80);
+            }
+            std::int64_t sum = 0;
+            for (int r = 0; r < 3; ++r) {
+                const std::int64_t next = ((c[r] * y1[r]) >> 15) - y2[r] + pulse - (y1[r] >> 6);
+                y2[r] = y1[r];
+                y1[r] = std::clamp<std::int64_t>(next, -60000, 60000);
+                sum += y1[r];
+            }
+            const std::int64_t envelope = static_cast<std::int64_t>(i % 7919); // 0 .. 7918
+            value = sum * envelope / 7919 / 4 + lowPass / 8;
+        } else if (segment == 3) {
+            value = lowPass; // breath
+        } else if (segment == 4) {
+            value = (i % 2000) < 1000 ? 0 : ((i % 97) == 0 ? 12000 : 0); // silence, clicks
+        } else if (segment == 6) {
+            value = (i / 300) % 2 == 0 ? -1234 : ((i / 37) % 2 == 0 ? 16383 : -16384);
+        } else {
+            value = static_cast<std::int64_t>(random() % 65536) - 32768; // beyond 16-bit residuals
+        }
+        x[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
+    }
+    return x;
+}
+
+/// 64-bit FNV-1a over the 16-bit values.
+template <typename T>
+std::uint64_t Fnv1a(const std::vector<T>& values)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const T value : values)
+        for (int shift : {0, 8}) {
+            hash ^= (static_cast<std::uint16_t>(value) >> shift) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
+    return hash;
+}
+
+struct TStreamCase {
+    const char* Name;
+    TCodecParams Params;
+    std::int32_t Dropped;      // low bits dropped from the 15-bit samples
+    std::uint64_t StreamHash;  // of the encoded words
+    std::uint64_t DecodedHash; // of the decoded samples
+};
+
+class WaveCodecStreamTest : public testing::TestWithParam<TStreamCase> {};
+
+// The stream of a long varied channel is pinned: any change of a coded bit, in the encoder's
+// analysis, its filter or the Rice coder, changes the hash. The decoded samples are pinned too,
+// and where the pre-emphasis is exact (alpha 1) they are the input.
+TEST_P(WaveCodecStreamTest, EncodedWordsAreUnchanged)
+{
+    const TStreamCase& row = GetParam();
+    std::vector<std::int16_t> x = VariedSignal(150000);
+    for (std::int16_t& sample : x)
+        sample = static_cast<std::int16_t>(sample / (1 << (row.Dropped + 1)));
+    const std::vector<std::uint16_t> words = EncodeAll(x, row.Params, 4093);
+    const std::vector<std::int16_t> decoded = DecodeAll(words, row.Params, x.size());
+    ASSERT_EQ(decoded.size(), x.size());
+    if (row.Params.Alpha == 1.0f) {
+        EXPECT_EQ(decoded, x);
+    }
+    EXPECT_EQ(Fnv1a(words), row.StreamHash) << std::hex << Fnv1a(words);
+    EXPECT_EQ(Fnv1a(decoded), row.DecodedHash) << std::hex << Fnv1a(decoded);
+}
+
+const TStreamCase kStreamCases[] = {
+    {"system", TCodecParams{}, 0, 0x049294a139f5b91dull, 0xfc6e8798b9f29b48ull},
+    {"res12", TCodecParams{64, 12, 1024, 1.0f, 8, 12}, 3, 0x857e4478f3549a26ull, 0xeea3bffd79b278a5ull},
+    {"no_predictor", TCodecParams{64, 0, 1024, 1.0f, 8, 15}, 0, 0x96c97621677b6718ull, 0xfc6e8798b9f29b48ull},
+    {"long_order", TCodecParams{17, 32, 4096, 1.0f, 16, 15}, 0, 0xc0b620fa00e2b6f2ull, 0xfc6e8798b9f29b48ull},
+    {"order64", TCodecParams{100, 64, 300, 1.0f, 4, 15}, 0, 0xad15b365803aa0f2ull, 0xfc6e8798b9f29b48ull},
+    {"pre_emphasis", TCodecParams{64, 12, 1024, 0.9375f, 8, 15}, 0, 0x47abe7195a3f12d5ull,
+     0xfc6e8798b9f29b48ull},
+    {"pre_emphasis_p0", TCodecParams{64, 0, 1024, 0.9375f, 8, 15}, 0, 0x806493cc2934bbb9ull,
+     0xfc6e8798b9f29b48ull},
+};
+
+INSTANTIATE_TEST_SUITE_P(Streams, WaveCodecStreamTest, testing::ValuesIn(kStreamCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
 } // namespace
 } // namespace vk27
