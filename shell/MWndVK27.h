@@ -7,7 +7,7 @@
 #include "shell/ShellState.h"
 #include "shell/StartMode.h"
 #include "ui/VK27Link.h"
-#include "ui/ViewSup.h"
+#include "ui/ZoomSup.h"
 #include "wave/MultiCh.h"
 #include "wavefile/WFileLst.h"
 

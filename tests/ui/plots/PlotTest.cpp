@@ -3,7 +3,7 @@
 #include "../UiFixture.h"
 #include "timedomain/WReadout.h"
 #include "ui/VK27Link.h"
-#include "ui/ViewSup.h"
+#include "ui/ZoomSup.h"
 #include "ui/WavePix.h"
 #include "ui/WaveSup.h"
 #include "wave/WaveDescriptor.h"

@@ -1,4 +1,4 @@
-#include "ui/ViewSup.h"
+#include "ui/ZoomSup.h"
 
 #include "text/Numbers.h"
 #include "ui/framework/DlgCtl.h"

@@ -1,4 +1,4 @@
-// Plot controls of the main window's control bar that act on the shared view of the set.
+// The zoom panel of the control bar: zooms the shared view of the set to the cursors and back.
 #pragma once
 
 #include "ui/framework/GenClss.h"
