@@ -254,6 +254,9 @@ void TEpochACF::Residual(double z1)
         e[n] = static_cast<float>(sum);
     }
     const double dt = Set.DtMs * z1 / 100.0;
+    // The smoother's poles decay with the time constant sqrt 2 / (2 pi fc), fc = 2 z1 Hz.
+    SmootherSettle =
+        std::max(Nearest(1000.0 * std::numbers::sqrt2 / (4.0 * std::numbers::pi * z1 * Set.DtMs)), 0);
     Smoother.Design(1, 200.0, dt);
     Smoother.Process(e, l - 1);
     Smoother.Design(1, 200.0, dt);
@@ -286,6 +289,70 @@ void TEpochACF::Correlate()
         }
     }
     G[Set.MaxLag + 1] = 0.0;
+}
+
+double TEpochACF::Normalised(std::int32_t lag) const
+{
+    // The window Correlate sums for this lag: it grows with the lag up to the hop and never falls
+    // below its length at MinLag; the later block ends at len + lag - 1, the earlier at len - 1.
+    // The hop is at least MinLag, so the window never starts before e[0]. The smoother starts
+    // from rest at e[0] and its start-up bends the first samples of e away from the signal, so
+    // the blocks begin one time constant of it in, as long as that leaves half the window: a
+    // later start leaves a block too short for a part period to average out.
+    const float* e = E.data();
+    const std::int32_t h = Hop;
+    const std::int32_t len = std::max(h, Set.RefLen);
+    const std::int32_t window = std::max(std::min(len - h + lag, h), len - h + Set.MinLag);
+    const std::int32_t first =
+        std::max(len - window, std::min(SmootherSettle, len - std::max(window / 2, Set.MinLag)));
+    double cross = 0.0, earlier = 0.0, later = 0.0;
+    for (std::int32_t i = first; i < len; ++i) {
+        const double x = e[i], y = e[i + lag];
+        cross += x * y;
+        earlier += x * x;
+        later += y * y;
+    }
+    const double energy = earlier * later;
+    return energy > 0.0 ? cross / std::sqrt(energy) : 0.0;
+}
+
+double TEpochACF::RefinePeriod(std::int32_t lag) const
+{
+    if (lag <= Set.MinLag || lag >= Set.MaxLag)
+        return lag;
+    // g is divided by the energy of the reference block alone, so it rises and falls with the
+    // energy of the block it is compared with; on a tone whose period is longer than the block
+    // that moves its peak by a few per cent of the period. Divided by both blocks' energies the
+    // correlation peaks where the blocks are most alike, at the period of a periodic signal. The
+    // chosen lag climbs to that peak within its own lobe of g, so the choice of period stands.
+    const double* g = G.data();
+    std::int32_t c = lag;
+    double here = Normalised(c);
+    double below = Normalised(c - 1);
+    double above = Normalised(c + 1);
+    // Every step raises the value at c, so the climb ends.
+    while (true) {
+        if (above > here && c + 1 < Set.MaxLag && g[c + 1] > 0.0) {
+            ++c;
+            below = here;
+            here = above;
+            above = Normalised(c + 1);
+            continue;
+        }
+        if (below > here && c - 1 > Set.MinLag && g[c - 1] > 0.0) {
+            --c;
+            above = here;
+            here = below;
+            below = Normalised(c - 1);
+            continue;
+        }
+        break;
+    }
+    // A climb stopped at the edge of the lobe may leave no crest to fit.
+    const double curve = below - 2.0 * here + above;
+    if (!(curve < 0.0))
+        return c;
+    return c + std::clamp((below - above) / (2.0 * curve), -1.0, 1.0);
 }
 
 std::int32_t TEpochACF::ChoosePeriod() const
@@ -470,14 +537,8 @@ void TEpochACF::AnalyseFrame(std::int32_t& lag, double& f0Hz, std::int32_t& epoc
                 tracked = true;
                 Gamma = std::exp(-2.0 * std::numbers::pi * Bandwidth / lag);
                 if (G[lag] / Q[lag] >= RhoMin) {
-                    double m = lag;
-                    if (lag > Set.MinLag && lag < Set.MaxLag) {
-                        const double curve = G[lag - 1] - 2.0 * G[lag] + G[lag + 1];
-                        if (curve != 0.0)
-                            m += std::clamp((G[lag - 1] - G[lag + 1]) / (2.0 * curve), -1.0, 1.0);
-                    }
                     // A lag of one sample refined down to nothing would give an infinite F0.
-                    m = std::max(m, 1.0);
+                    const double m = std::max(RefinePeriod(lag), 1.0);
                     f0Hz = std::clamp(1000.0 / (m * Set.DtMs), 0.0, std::max(F0Ceiling, 0.0));
                 } else {
                     lag = 0;

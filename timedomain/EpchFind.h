@@ -100,6 +100,13 @@ private:
     void Residual(double z1);
     void Correlate();
     std::int32_t ChoosePeriod() const;
+    /// The correlation at lag over the window Correlate uses (less the smoother's start-up),
+    /// divided by the root of both blocks' energies; 0 when either is silent.
+    double Normalised(std::int32_t lag) const;
+    /// The period in analysis samples for the F0: from lag up to the nearest peak of Normalised
+    /// within the lobe of g, refined by a parabola through it and its neighbours (shift at most
+    /// one sample).
+    double RefinePeriod(std::int32_t lag) const;
     void FirstEpoch(std::int32_t& advance);
     void Track(std::int32_t period, std::int32_t& hop, std::int32_t& advance, std::int32_t& epoch);
     void Shift(std::int32_t advance);
@@ -150,7 +157,8 @@ private:
     std::int64_t LastEpochEnd = 0;
     std::int64_t LastSegmentEnd = 0;
     double Gamma = 1.0;
-    bool ZeroPending = false; ///< an invalid set-up owes its one all-zero segment
+    std::int32_t SmootherSettle = 0; ///< analysis samples the smoother takes to start up
+    bool ZeroPending = false;        ///< an invalid set-up owes its one all-zero segment
 };
 
 /// Where an external epoch-finder component comes from; platform/module implements it.

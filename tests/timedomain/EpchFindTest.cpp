@@ -241,21 +241,40 @@ TEST(EpochFinder, SilenceGivesNoF0AndSegmentsFollowTheFrames)
     EXPECT_EQ(epochs[2].SegStart + epochs[2].SegLength - epochs[1].SegStart - epochs[1].SegLength, 20);
 }
 
-TEST(EpochFinder, SineOf100HzAt10kHzGives100Hz)
+struct TToneCase {
+    const char* Name;
+    double RateHz;
+    double F0Hz;
+};
+
+// Periods longer than the hop (100 Hz at 10 kHz: 100 samples against at most 80), a fractional
+// period after decimation by 4 (73.5 samples), one close to the hop (36.4 against 36), a low tone
+// whose smoother starts up slowly, and one shorter than the hop.
+const TToneCase kToneCases[] = {
+    {"f100_at_10k", 10000, 100}, {"f150_at_44k1", 44100, 150}, {"f220_at_16k", 16000, 220},
+    {"f60_at_10k", 10000, 60},   {"f400_at_16k", 16000, 400},
+};
+
+class EpochToneTest : public testing::TestWithParam<TToneCase> {};
+
+TEST_P(EpochToneTest, SineGivesItsOwnF0)
 {
+    const TToneCase& c = GetParam();
     TRef<TEpochACF> finder = New<TEpochACF>(500.0);
-    const std::vector<TEpoch> epochs = FindAll(*finder, Sine(10000, 100, 1.0, 5.0), 0.1);
+    const std::vector<TEpoch> epochs = FindAll(*finder, Sine(c.RateHz, c.F0Hz, 1.0, 5.0), 1000.0 / c.RateHz);
     int voiced = 0;
     for (std::size_t i = 0; i < epochs.size(); ++i) {
         if (epochs[i].F0 == 0.0 || ++voiced == 1) // the first comes from the search
             continue;
-        // The reference block of the correlation is the hop (at most 80 samples here), shorter
-        // than the period: on a pure tone its peak sits some 2.5 % short of the period. Pulses
-        // (below) have no such bias.
-        EXPECT_NEAR(epochs[i].F0, 100.0, 3.0) << "epoch " << i;
+        // The parabola and what is left of the smoother's start-up keep a tone within 0.2 Hz;
+        // a peak of the correlation divided by one block's energy alone lies 2 to 3 Hz off.
+        EXPECT_NEAR(epochs[i].F0, c.F0Hz, 0.3) << "epoch " << i;
     }
-    EXPECT_GT(voiced, 80); // about one epoch per period once tracking has started
+    EXPECT_GT(voiced, 0.8 * c.F0Hz); // about one epoch per period once tracking has started
 }
+
+INSTANTIATE_TEST_SUITE_P(Tones, EpochToneTest, testing::ValuesIn(kToneCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 struct TPulseCase {
     const char* Name;
