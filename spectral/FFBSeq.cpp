@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <limits>
 #include <string>
 
@@ -16,27 +17,6 @@ constexpr double kFormantHighPassHz = 40.0;
 /// Epochs taken in one NextFrame call at most: a finder that keeps answering without a frame
 /// (a faulty external one) cannot hold the caller.
 constexpr int kMaxEpochsPerCall = 1 << 16;
-/// Polls of a worker's state before a side blocks. Kept short: on a loaded machine a longer spin
-/// (100-200 us) took processor time the other threads needed and made a run slower, not faster.
-constexpr int kSpinPolls = 256;
-
-void Relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-/// Polls until busy reads want; true when it did within the bound.
-bool SpinFor(const std::atomic<bool>& busy, bool want)
-{
-    for (int i = 0; i < kSpinPolls; ++i) {
-        if (busy.load(std::memory_order_acquire) == want)
-            return true;
-        Relax();
-    }
-    return false;
-}
 
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -51,54 +31,119 @@ std::int32_t ClampToInt32(std::int64_t v)
 
 } // namespace
 
-TFFBThreadWorker::TFFBThreadWorker() : Thread([this] { Loop(); }) {}
-
-TFFBThreadWorker::~TFFBThreadWorker()
+void TFFBParker::Unpark()
 {
-    {
-        std::lock_guard<std::mutex> guard(Lock);
-        Quit = true;
-    }
-    Changed.notify_all();
-    Thread.join();
-}
-
-void TFFBThreadWorker::Signal(void (*job)(void*), void* context)
-{
-    Wait();
-    {
-        std::lock_guard<std::mutex> guard(Lock);
-        Job = job;
-        Context = context;
-        Busy.store(true, std::memory_order_release);
-    }
-    Changed.notify_all();
-}
-
-void TFFBThreadWorker::Wait()
-{
-    if (SpinFor(Busy, false))
+    if (!Sleeping.load())
         return;
-    std::unique_lock<std::mutex> guard(Lock);
-    Changed.wait(guard, [this] { return !Busy.load(std::memory_order_relaxed); });
+    // Taking the lock once waits for a sleeper that is between its last look and its wait.
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+    }
+    Wake.notify_one();
 }
 
-void TFFBThreadWorker::Loop()
+TFFBPipeline::TFFBPipeline(TStage first, TStage second, void* context)
+    : Slots(new TFFBSlot[kSlots]), Context(context)
 {
+    Stages[0].Run = first;
+    Stages[1].Run = second;
+}
+
+std::unique_ptr<TFFBPipeline> TFFBPipeline::Start(TStage first, TStage second, void* context)
+{
+    std::unique_ptr<TFFBPipeline> pipe;
+    try {
+        pipe.reset(new TFFBPipeline(first, second, context));
+        for (int stage = 0; stage < 2; ++stage)
+            pipe->Stages[stage].Thread = std::thread([p = pipe.get(), stage] { p->Work(stage); });
+    } catch (const std::exception&) {
+        // No memory or no threads: the caller computes serially. Stop joins what was started.
+        pipe.reset();
+    }
+    return pipe;
+}
+
+TFFBPipeline::~TFFBPipeline()
+{
+    Stop();
+}
+
+void TFFBPipeline::Stop()
+{
+    Quit.store(true);
+    for (TStageState& stage : Stages) {
+        stage.Parker.Unpark();
+        if (stage.Thread.joinable())
+            stage.Thread.join();
+    }
+}
+
+TFFBSlot* TFFBPipeline::FreeSlot()
+{
+    const std::uint32_t pushed = Pushed.load(std::memory_order_relaxed);
+    if (pushed - Taken >= kSlots)
+        return nullptr;
+    return &Slots[pushed % kSlots];
+}
+
+void TFFBPipeline::Push()
+{
+    const std::uint32_t pushed = Pushed.load(std::memory_order_relaxed) + 1;
+    Pushed.store(pushed);
+    if (pushed - Stages[0].Done.load() >= kBatch)
+        Stages[0].Parker.Unpark();
+}
+
+void TFFBPipeline::Wait(EFFBWait wait)
+{
+    const std::uint32_t pushed = Pushed.load(std::memory_order_relaxed);
+    const std::uint32_t outstanding = pushed - Taken;
+    const std::uint32_t want = wait == EFFBWait::All ? outstanding : std::min(outstanding, kBatch);
+    const auto reached = [&] { return Stages[1].Done.load() - Taken >= want; };
+    if (reached())
+        return;
+    Wanted.store(Taken + want);
+    Draining.store(true);
+    Stages[0].Parker.Unpark();
+    Stages[1].Parker.Unpark();
+    Owner.Park(reached);
+    Draining.store(false);
+}
+
+TFFBFrame* TFFBPipeline::TakeFinished()
+{
+    if (Taken == Finished) {
+        Finished = Stages[1].Done.load(std::memory_order_acquire);
+        if (Taken == Finished)
+            return nullptr;
+    }
+    return Slots[Taken++ % kSlots].Record;
+}
+
+void TFFBPipeline::Work(int stage)
+{
+    TStageState& self = Stages[stage];
+    const std::atomic<std::uint32_t>& input = stage == 0 ? Pushed : Stages[0].Done;
+    std::uint32_t next = 0;
     for (;;) {
-        SpinFor(Busy, true);
-        std::unique_lock<std::mutex> guard(Lock);
-        Changed.wait(guard, [this] { return Quit || Busy.load(std::memory_order_relaxed); });
-        if (!Busy.load(std::memory_order_relaxed))
-            return; // quit with no job left
-        void (*job)(void*) = Job;
-        void* context = Context;
-        guard.unlock();
-        job(context);
-        guard.lock();
-        Busy.store(false, std::memory_order_release);
-        guard.unlock();
-        Changed.notify_all();
+        self.Parker.Park([&] { return Quit.load() || input.load() != next; });
+        if (Quit.load())
+            return;
+        const auto start = std::chrono::steady_clock::now();
+        for (std::uint32_t end = input.load(); next != end; end = input.load()) {
+            for (; next != end; ++next) {
+                self.Run(Context, Slots[next % kSlots]);
+                self.Done.store(next + 1);
+                // The next stage sleeps until a batch waits for it, or until the owner waits.
+                if (stage == 0) {
+                    if (next + 1 - Stages[1].Done.load() >= kBatch || Draining.load())
+                        Stages[1].Parker.Unpark();
+                } else if (static_cast<std::int32_t>(next + 1 - Wanted.load()) >= 0) {
+                    Owner.Unpark();
+                }
+            }
+        }
+        self.Seconds += SecondsSince(start);
     }
 }
 
@@ -140,24 +185,20 @@ TRef<IWaveImg> CreateFormantImage(IWaveImg* channel)
 
 TFFBCompute::TFFBCompute(IWaveImg* source, double weight, double alpha, int order, IEpochFinderLoader* loader,
                          bool pipelined)
-    : TFFBCompute(source, weight, alpha, order, CreateEpochFinder(kFormantF0CeilingHz, loader),
-                  pipelined ? std::unique_ptr<IFFBWorker>(new TFFBThreadWorker)
-                            : std::unique_ptr<IFFBWorker>(new TFFBInlineWorker),
-                  pipelined ? std::unique_ptr<IFFBWorker>(new TFFBThreadWorker)
-                            : std::unique_ptr<IFFBWorker>(new TFFBInlineWorker))
+    : TFFBCompute(source, weight, alpha, order, CreateEpochFinder(kFormantF0CeilingHz, loader), pipelined)
 {
 }
 
 TFFBCompute::TFFBCompute(IWaveImg* source, double weight, double alpha, int order, TRef<IEpochFinder> finder,
-                         std::unique_ptr<IFFBWorker> lpcWorker, std::unique_ptr<IFFBWorker> rootWorker)
-    : LpcCalc(source, weight, alpha, order), RootCalc(source, weight, alpha, order),
-      Finder(std::move(finder)), LpcWorker(std::move(lpcWorker)), RootWorker(std::move(rootWorker))
+                         bool pipelined)
+    : ReadCalc(source, weight, alpha, order), LpcCalc(source, weight, alpha, order),
+      RootCalc(source, weight, alpha, order), Finder(std::move(finder))
 {
-    FrameOrder = LpcCalc.GetOrder();
-    if (!LpcWorker)
-        LpcWorker = std::make_unique<TFFBInlineWorker>();
-    if (!RootWorker)
-        RootWorker = std::make_unique<TFFBInlineWorker>();
+    FrameOrder = ReadCalc.GetOrder();
+    if (pipelined)
+        Pipe = TFFBPipeline::Start(&TFFBCompute::LpcStage, &TFFBCompute::RootStage, this);
+    if (!Pipe)
+        Serial = std::make_unique<TFFBSlot>();
     if (Finder && source != nullptr) {
         TRef<IWaveSourceC> input;
         source->CreateSource(input.Out());
@@ -167,11 +208,13 @@ TFFBCompute::TFFBCompute(IWaveImg* source, double weight, double alpha, int orde
 
 TFFBCompute::~TFFBCompute()
 {
-    // The jobs point into this object: they end before anything here goes.
-    LpcWorker->Wait();
-    RootWorker->Wait();
-    LpcWorker.reset();
-    RootWorker.reset();
+    // The workers run on the calculators and records: they end before anything here goes.
+    if (Pipe) {
+        Pipe->Stop();
+        LpcSeconds += Pipe->StageSeconds(0);
+        RootSeconds += Pipe->StageSeconds(1);
+        Pipe.reset();
+    }
     if (Finder)
         Finder->Connect(nullptr);
     if (Console != nullptr) {
@@ -211,7 +254,7 @@ bool TFFBCompute::NextFrame()
         }
     }
     // A channel still recording may not hold the frame yet: keep the definition for a later call.
-    Deferred = FrameLength > 0 && LpcCalc.FrameReady(FrameStart, FrameLength) == EFrameReady::Later;
+    Deferred = FrameLength > 0 && ReadCalc.FrameReady(FrameStart, FrameLength) == EFrameReady::Later;
     return !Deferred;
 }
 
@@ -247,55 +290,70 @@ bool TFFBCompute::TakeEpoch()
     return false;
 }
 
-void TFFBCompute::LpcJob(void* self)
+void TFFBCompute::LpcStage(void* self, TFFBSlot& slot)
 {
     auto& s = *static_cast<TFFBCompute*>(self);
-    const auto start = std::chrono::steady_clock::now();
-    if (s.LpcRecord->FrameLength > 0 && s.BufferCount > 0)
-        static_cast<void>(s.LpcCalc.LpcIntoFrame(*s.LpcRecord, s.Buffer, s.BufferCount));
-    s.LpcSeconds += SecondsSince(start);
+    if (slot.Record->FrameLength > 0 && slot.Count > 0)
+        static_cast<void>(s.LpcCalc.LpcIntoFrame(*slot.Record, slot.Buffer, slot.Count));
 }
 
-void TFFBCompute::RootJob(void* self)
+void TFFBCompute::RootStage(void* self, TFFBSlot& slot)
 {
     auto& s = *static_cast<TFFBCompute*>(self);
-    const auto start = std::chrono::steady_clock::now();
-    if (s.RootRecord->CoefCount > 0)
-        static_cast<void>(s.RootCalc.FormantsIntoFrame(*s.RootRecord));
-    s.RootSeconds += SecondsSince(start);
+    if (slot.Record->CoefCount > 0)
+        static_cast<void>(s.RootCalc.FormantsIntoFrame(*slot.Record));
+}
+
+void TFFBCompute::HandOver(EFFBList& list)
+{
+    while (TFFBFrame* done = Pipe->TakeFinished())
+        list.FrameDone(*done);
 }
 
 void TFFBCompute::ProcessFrame(TFFBFrame* record, EFFBList& list)
 {
-    TFFBFrame* analysed = nullptr;
-    if (LpcRecord != nullptr) {
-        LpcWorker->Wait();
-        analysed = LpcRecord;
-        LpcRecord = nullptr;
+    if (record == nullptr) {
+        if (Pipe)
+            HandOver(list);
+        return;
     }
-    if (record != nullptr) {
-        // The image is read here only, while no job reads the buffer.
-        BufferCount =
-            record->FrameLength > 0 ? LpcCalc.ReadFrame(record->FrameStart, record->FrameLength, Buffer) : 0;
-        LpcRecord = record;
-        LpcWorker->Signal(&TFFBCompute::LpcJob, this);
+    TFFBSlot* slot = Serial.get();
+    if (Pipe) {
+        slot = Pipe->FreeSlot();
+        if (slot == nullptr) {
+            // The workers are behind: hand over a batch to make room.
+            Pipe->Wait(EFFBWait::Batch);
+            HandOver(list);
+            slot = Pipe->FreeSlot();
+        }
     }
-    if (RootRecord != nullptr) {
-        RootWorker->Wait();
-        TFFBFrame* done = RootRecord;
-        RootRecord = nullptr;
-        list.FrameDone(*done);
+    // The image is read here only, in the thread the list calls from.
+    auto start = std::chrono::steady_clock::now();
+    slot->Record = record;
+    slot->Count = record->FrameLength > 0
+                      ? ReadCalc.ReadFrame(record->FrameStart, record->FrameLength, slot->Buffer)
+                      : 0;
+    ReadSeconds += SecondsSince(start);
+    if (Pipe) {
+        Pipe->Push();
+        HandOver(list);
+        return;
     }
-    if (analysed != nullptr) {
-        RootRecord = analysed;
-        RootWorker->Signal(&TFFBCompute::RootJob, this);
-    }
+    start = std::chrono::steady_clock::now();
+    LpcStage(this, *slot);
+    const auto rootStart = std::chrono::steady_clock::now();
+    LpcSeconds += std::chrono::duration<double>(rootStart - start).count();
+    RootStage(this, *slot);
+    RootSeconds += SecondsSince(rootStart);
+    list.FrameDone(*record);
 }
 
 void TFFBCompute::FlushFrames(EFFBList& list)
 {
-    while (LpcRecord != nullptr || RootRecord != nullptr)
-        ProcessFrame(nullptr, list);
+    if (!Pipe)
+        return;
+    Pipe->Wait(EFFBWait::All);
+    HandOver(list);
 }
 
 } // namespace vk27

@@ -5,6 +5,7 @@
 #include "spectral/FFBCalc.h"
 #include "timedomain/EpchFind.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -24,47 +25,90 @@ protected:
     ~EFFBList() = default;
 };
 
-/// Runs one job at a time when signalled and can be waited for. A record handed to a job is read
-/// by its owner only after Wait has returned.
-class IFFBWorker {
+/// Lets one thread sleep until another has published progress. Park polls a little first, which
+/// catches progress a few microseconds away without a sleep; Unpark costs a system call only
+/// while the other side sleeps.
+class TFFBParker {
 public:
-    virtual ~IFFBWorker() = default;
-    /// Starts job(context); the previous job must have been waited for.
-    virtual void Signal(void (*job)(void*), void* context) = 0;
-    /// Blocks until the last job has ended.
-    virtual void Wait() = 0;
-};
-
-/// Runs the job in the calling thread at once: the serial form of the pipeline.
-class TFFBInlineWorker final : public IFFBWorker {
-public:
-    void Signal(void (*job)(void*), void* context) override { job(context); }
-    void Wait() override {}
-};
-
-/// Runs the jobs on a thread of its own, started at construction and joined at destruction. Both
-/// sides poll the state briefly before they block, which catches a job that ends within a few
-/// microseconds without a sleep and a wake-up.
-class TFFBThreadWorker final : public IFFBWorker {
-public:
-    TFFBThreadWorker();
-    ~TFFBThreadWorker() override;
-    TFFBThreadWorker(const TFFBThreadWorker&) = delete;
-    TFFBThreadWorker& operator=(const TFFBThreadWorker&) = delete;
-
-    void Signal(void (*job)(void*), void* context) override;
-    void Wait() override;
+    /// Returns once ready() holds; ready reads only atomics (sequentially consistent).
+    template <class TReady>
+    void Park(TReady ready);
+    /// Call after publishing what the sleeper's ready() looks at.
+    void Unpark();
 
 private:
-    void Loop();
-
     std::mutex Lock;
-    std::condition_variable Changed;
-    void (*Job)(void*) = nullptr;
+    std::condition_variable Wake;
+    std::atomic<bool> Sleeping{false};
+};
+
+/// One record on its way through the pipeline, with the samples read for it.
+struct TFFBSlot {
+    TFFBFrame* Record = nullptr;
+    std::int32_t Count = 0; ///< frame samples after the history in Buffer; 0 when none were read
+    std::array<float, kFrameBufferSize> Buffer{};
+};
+
+/// How long TFFBPipeline::Wait blocks.
+enum class EFFBWait {
+    Batch, ///< until a batch more has finished (or all pushed ones): room in a full ring
+    All,   ///< until every pushed record has finished
+};
+
+/// The hand-off between the owner's thread, which reads each frame's samples into a slot, and two
+/// workers that run the first and the second stage on it. Slots travel a ring in the order they
+/// were pushed, so records come out in that order. A worker is woken only when a batch waits for
+/// it or the owner waits for the end, so a stage costs no system call per frame.
+class TFFBPipeline {
+public:
+    using TStage = void (*)(void* context, TFFBSlot& slot);
+    static constexpr std::uint32_t kSlots = 32; ///< power of two
+    static constexpr std::uint32_t kBatch = 8;
+
+    /// Starts both workers; nil when the threads or the slots cannot be had.
+    static std::unique_ptr<TFFBPipeline> Start(TStage first, TStage second, void* context);
+    ~TFFBPipeline(); ///< Stop
+    TFFBPipeline(const TFFBPipeline&) = delete;
+    TFFBPipeline& operator=(const TFFBPipeline&) = delete;
+
+    /// The slot for the next record, or nil while the ring is full (Wait, then take records).
+    [[nodiscard]] TFFBSlot* FreeSlot();
+    /// Hands the slot FreeSlot gave to the first stage; the owner does not touch it or its record
+    /// until TakeFinished returns the record.
+    void Push();
+    /// Blocks as asked (returns at once when nothing is pushed and not finished).
+    void Wait(EFFBWait wait);
+    /// The oldest finished record not yet taken, or nil; its slot is free again.
+    [[nodiscard]] TFFBFrame* TakeFinished();
+    /// Ends both workers, leaving records still inside as they are. After it the seconds each
+    /// stage spent working can be read.
+    void Stop();
+    [[nodiscard]] double StageSeconds(int stage) const { return Stages[stage & 1].Seconds; }
+
+private:
+    TFFBPipeline(TStage first, TStage second, void* context);
+    void Work(int stage);
+
+    // Each counter counts slots since the start and is written by one thread only; each sits on
+    // a cache line of its own so that the three threads do not fight over one line.
+    struct alignas(64) TStageState {
+        std::atomic<std::uint32_t> Done{0}; ///< slots this stage has finished
+        TStage Run = nullptr;
+        TFFBParker Parker;
+        double Seconds = 0.0; ///< written by the worker, read after Stop
+        std::thread Thread;
+    };
+
+    std::unique_ptr<TFFBSlot[]> Slots;
     void* Context = nullptr;
-    std::atomic<bool> Busy{false}; // written under Lock; polled without it
-    bool Quit = false;
-    std::thread Thread; // last: starts once the state above exists
+    alignas(64) std::atomic<std::uint32_t> Pushed{0};
+    std::atomic<std::uint32_t> Wanted{0}; ///< the second stage's count the sleeping owner waits for
+    std::atomic<bool> Draining{false};    ///< the owner waits: partial batches go on at once
+    std::atomic<bool> Quit{false};
+    std::uint32_t Taken = 0;    // owner only
+    std::uint32_t Finished = 0; // owner only: the second stage's count last seen
+    TFFBParker Owner;
+    TStageState Stages[2];
 };
 
 /// A producer of frame definitions for a formant list.
@@ -94,54 +138,57 @@ public:
 
 /// Pitch-synchronous frames from the epoch finder: each covers one period from a quarter period
 /// before its epoch. Records are read in the calling thread, their LPC computed on one worker and
-/// their roots on the other.
+/// their roots on the other; finished records are handed to the list in time order, a few frames
+/// after they went in, and all of them by FlushFrames.
 class TFFBCompute : public TFFBSequence {
 public:
     /// source is the analysed image (the channel behind the 40 Hz high-pass, see
     /// CreateFormantImage); the finder is the external component when loader gives one, else the
-    /// built-in one with a 2000 Hz ceiling. With pipelined false both stages run in the calling
-    /// thread, in the same order and with the same results.
+    /// built-in one with a 2000 Hz ceiling. With pipelined false (or when the workers cannot be
+    /// started) both stages run in the calling thread, with the same results, and each record is
+    /// handed over at once.
     TFFBCompute(IWaveImg* source, double weight, double alpha, int order, IEpochFinderLoader* loader,
                 bool pipelined = true);
-    /// The finder given, with the workers given (tests, benchmarks).
+    /// The finder given (tests, benchmarks).
     TFFBCompute(IWaveImg* source, double weight, double alpha, int order, TRef<IEpochFinder> finder,
-                std::unique_ptr<IFFBWorker> lpcWorker, std::unique_ptr<IFFBWorker> rootWorker);
+                bool pipelined);
     ~TFFBCompute() override;
+    TFFBCompute(const TFFBCompute&) = delete;
+    TFFBCompute& operator=(const TFFBCompute&) = delete;
 
     bool NextFrame() override;
     bool Exhausted() override;
     void ProcessFrame(TFFBFrame* record, EFFBList& list) override;
     void FlushFrames(EFFBList& list) override;
 
-    [[nodiscard]] double GetSamplePeriod() const { return LpcCalc.GetSamplePeriod(); }
+    [[nodiscard]] double GetSamplePeriod() const { return ReadCalc.GetSamplePeriod(); }
+    [[nodiscard]] bool IsPipelined() const { return Pipe != nullptr; }
 
     /// Where the shares of time spent reading, in LPC and in root finding go when the sequence is
     /// freed (diagnostics); nil writes nothing.
     void SetConsole(IConsoleOutC* console) { AssignRef(Console, console); }
 
 private:
-    static void LpcJob(void* self);
-    static void RootJob(void* self);
+    static void LpcStage(void* self, TFFBSlot& slot);
+    static void RootStage(void* self, TFFBSlot& slot);
     bool TakeEpoch();
+    void HandOver(EFFBList& list);
 
-    TFFBCalc LpcCalc;  // the LPC worker's state and the calling thread's reading
-    TFFBCalc RootCalc; // the root worker's state
+    // One calculator per thread: reading (and the readiness checks) in the calling thread, the
+    // predictor on the first worker, the roots on the second.
+    TFFBCalc ReadCalc;
+    TFFBCalc LpcCalc;
+    TFFBCalc RootCalc;
     TRef<IEpochFinder> Finder;
-    std::unique_ptr<IFFBWorker> LpcWorker;
-    std::unique_ptr<IFFBWorker> RootWorker;
-    std::array<float, kFrameBufferSize> Buffer{};
-    std::int32_t BufferCount = 0;
-    TFFBFrame* LpcRecord = nullptr;
-    TFFBFrame* RootRecord = nullptr;
+    std::unique_ptr<TFFBSlot> Serial;   // the one slot of the serial form
+    std::unique_ptr<TFFBPipeline> Pipe; // last: its workers use the calculators above
 
     std::int32_t LastEpoch = 0;
     std::int32_t PendingPeriod = 0;
     int Counter = 2;
     bool Deferred = false; ///< the current definition waits for a growing channel
 
-    // Seconds per stage; each written only by the thread that runs the stage, read after both
-    // workers were waited for.
-    double ReadSeconds = 0.0;
+    double ReadSeconds = 0.0; // the serial stages add theirs to these two
     double LpcSeconds = 0.0;
     double RootSeconds = 0.0;
     IConsoleOutC* Console = nullptr; // counted
@@ -165,6 +212,25 @@ private:
     std::vector<std::unique_ptr<TFFBFrame>> Owned;
     std::vector<TFFBFrame*> Done;
 };
+
+template <class TReady>
+void TFFBParker::Park(TReady ready)
+{
+    for (int i = 0; i < 256; ++i) {
+        if (ready())
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    std::unique_lock<std::mutex> guard(Lock);
+    // Sleeping is stored before ready() looks again, and Unpark reads it after its caller
+    // published: one of the two sees the other, so a wake-up is never lost.
+    Sleeping.store(true);
+    while (!ready())
+        Wake.wait(guard);
+    Sleeping.store(false);
+}
 
 /// The channel image behind the default 40 Hz high-pass, as formants are computed on it; nil
 /// when it cannot be made.

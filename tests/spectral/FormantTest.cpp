@@ -299,7 +299,7 @@ struct TScripted {
         Image->Filled = filled;
         Image->Recording = filled < 100000;
         TRef<IEpochFinder> finder(New<TScriptFinder>(std::move(epochs)));
-        Compute = std::make_unique<TFFBCompute>(Image.Get(), 1.0, 1.0, 4, finder, nullptr, nullptr);
+        Compute = std::make_unique<TFFBCompute>(Image.Get(), 1.0, 1.0, 4, finder, false);
     }
     TRef<TGrowingImage> Image;
     std::unique_ptr<TFFBCompute> Compute;
