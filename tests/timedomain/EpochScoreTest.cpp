@@ -1,8 +1,9 @@
 // The epoch finder scored against truth and a peer, on fixtures made by make_epoch_fixtures.sh:
 // glottal closures of praat's phonation synthesis (identified, missed, false, timing error), and
-// praat's "To Pitch (ac)" on synthetic speech (gross error, voicing agreement). The figures are
-// printed and kept as test properties; the bounds sit a little under what the finder reaches, so
-// that a fault in the analysis shows while a change of rounding does not.
+// praat's "To Pitch (ac)" on synthetic speech (gross error, voicing agreement, the deviation of
+// the frames without a gross error). The figures are printed and kept as test properties; the
+// bounds sit a little under what the finder reaches, so that a fault in the analysis shows while
+// a change of rounding does not.
 #include "shell/cli/CliEpochs.h"
 #include "text/Numbers.h"
 
@@ -113,6 +114,7 @@ TEST(EpochScoreTest, F0AgreesWithPraatOnSpeech)
     const std::vector<std::vector<double>> runs = Rows(RunOn(RunF0, kFixtures + "/voice_16k.wav"));
     ASSERT_FALSE(runs.empty());
     int frames = 0, agree = 0, bothVoiced = 0, gross = 0;
+    double fineSum = 0.0; // relative deviation summed over the frames without a gross error
     std::size_t r = 0;
     for (const auto& frame : praat) {
         const double ms = frame[0] * 1000.0;
@@ -124,18 +126,24 @@ TEST(EpochScoreTest, F0AgreesWithPraatOnSpeech)
         agree += ourVoiced == theirVoiced ? 1 : 0;
         if (ourVoiced && theirVoiced) {
             ++bothVoiced;
-            gross += std::fabs(ours - frame[1]) > 0.2 * frame[1] ? 1 : 0;
+            const double deviation = std::fabs(ours - frame[1]) / frame[1];
+            gross += deviation > 0.2 ? 1 : 0;
+            fineSum += deviation > 0.2 ? 0.0 : deviation;
         }
     }
     const double agreement = 100.0 * agree / frames;
     const double grossRate = bothVoiced > 0 ? 100.0 * gross / bothVoiced : 100.0;
+    const double fine = bothVoiced > gross ? 100.0 * fineSum / (bothVoiced - gross) : 100.0;
     std::cout << "praat frames " << frames << ": voicing agreement " << FormatReal(agreement, 0, 1)
               << " %, gross errors " << FormatReal(grossRate, 0, 1) << " % of " << bothVoiced
-              << " frames voiced in both\n";
+              << " frames voiced in both, the others " << FormatReal(fine, 0, 3) << " % apart\n";
     testing::Test::RecordProperty("voicing_agreement_percent", FormatReal(agreement, 0, 1));
     testing::Test::RecordProperty("gross_error_percent", FormatReal(grossRate, 0, 1));
+    testing::Test::RecordProperty("fine_error_percent", FormatReal(fine, 0, 3));
     EXPECT_GT(agreement, 90.0);
     EXPECT_LT(grossRate, 15.0);
+    // About 0.45 %; a period peak pulled by one block's energy alone gives some 0.65 %.
+    EXPECT_LT(fine, 0.55);
 }
 
 } // namespace
