@@ -2,36 +2,56 @@
 
 #include "text/Numbers.h"
 #include "ui/framework/DlgCtl.h"
+#include "ui/framework/GenCtl.h"
+#include "ui/framework/GenDef.h"
 
 #include <algorithm>
 
 namespace vk27 {
+namespace {
 
-TZoomSup::TZoomSup() : Link(*this) {}
+constexpr std::int32_t kButtonWidth = 17;
+constexpr std::int32_t kHeight = 22;
 
-TZoomSup::~TZoomSup()
+void ShowControl(TWndHandle control, bool shown)
 {
-    Link.Watch(nullptr);
+    if (IWindowAdapter* adapter = WindowAdapter(); adapter != nullptr && !control.IsNone())
+        adapter->ShowWindow(control, shown);
 }
+
+bool IsControlShown(TWndHandle control)
+{
+    IWindowAdapter* adapter = WindowAdapter();
+    return adapter != nullptr && !control.IsNone() && adapter->IsWindowVisible(control);
+}
+
+} // namespace
+
+TZoomSup::TZoomSup(bool keepButtons) : KeepButtons(keepButtons) {}
 
 void TZoomSup::Attach(IWaveObj* wave)
 {
-    if (wave == Link.Watched())
+    if (wave == GetWave())
         return;
-    Depth = 0;
-    Link.Watch(wave);
-    UpdateText();
+    // The levels belong to the wave they were zoomed on.
+    ZoomDepth = 0;
+    TWaveCtrlSup::Attach(wave);
 }
 
 void TZoomSup::WindowCreated()
 {
+    TWaveCtrlSup::WindowCreated();
     const TRect client = GetClientRect();
     const std::int32_t width = std::max(0, client.Right - client.Left);
-    Label = CreateLabel("", 0, 3, std::max(0, width - 34), 19, GetHandle());
-    OutButton = CreateButton("-", std::max(0, width - 34), 0, 17, 22, GetHandle(), kZoomOut);
-    InButton = CreateButton("+", std::max(0, width - 17), 0, 17, 22, GetHandle(), kZoomIn);
-    Depth = 0;
-    UpdateText();
+    const std::int32_t buttons = 2 * kButtonWidth;
+    Label = CreateReadOnlyEdit(0, 0, std::max(0, width - buttons), kHeight, GetHandle());
+    ZoomOutButton = TBitButton::CreateBitButton(0, width - buttons, 0, kButtonWidth, kHeight, GetHandle(),
+                                                kZoomOut, CreateControlPicture("ZOOMOUT"));
+    ZoomInButton = TBitButton::CreateBitButton(0, width - kButtonWidth, 0, kButtonWidth, kHeight, GetHandle(),
+                                               kZoomIn, CreateControlPicture("ZOOMIN"));
+    ZoomDepth = 0;
+    LastDuration = -1.0;
+    Refresh();
 }
 
 void TZoomSup::CommandFrom(std::int32_t id, TWndHandle)
@@ -42,10 +62,20 @@ void TZoomSup::CommandFrom(std::int32_t id, TWndHandle)
         ZoomOut();
 }
 
+bool TZoomSup::IsZoomInShown()
+{
+    return IsControlShown(ZoomInButton);
+}
+
+bool TZoomSup::IsZoomOutShown()
+{
+    return IsControlShown(ZoomOutButton);
+}
+
 void TZoomSup::ZoomIn()
 {
-    IWaveObj* wave = Link.Watched();
-    if (wave == nullptr || Depth >= kMaxDepth || wave->GetCount() <= 0)
+    IWaveObj* wave = GetWave();
+    if (wave == nullptr || ZoomDepth >= kMaxDepth || wave->GetCount() <= 0)
         return;
     const std::int32_t first = wave->GetViewFirst();
     const std::int32_t last = wave->GetViewLast();
@@ -53,62 +83,89 @@ void TZoomSup::ZoomIn()
     const std::int32_t c2 = wave->GetCursor2();
     if (c1 >= c2 || (first >= c1 && c2 >= last))
         return;
-    ZoomFirst[static_cast<std::size_t>(Depth)] = first;
-    ZoomLast[static_cast<std::size_t>(Depth)] = last;
-    ++Depth;
-    Zooming = true;
-    wave->SetView(c1, c2, c1, c2);
-    Zooming = false;
+    ZoomFirst[static_cast<std::size_t>(ZoomDepth)] = first;
+    ZoomLast[static_cast<std::size_t>(ZoomDepth)] = last;
+    ++ZoomDepth;
+    MoveView(*wave, c1, c2);
 }
 
 void TZoomSup::ZoomOut()
 {
-    IWaveObj* wave = Link.Watched();
-    if (wave == nullptr)
+    TRef<IWaveObj> wave(GetWave());
+    if (!wave)
         return;
     const std::int32_t a = wave->GetViewFirst();
     const std::int32_t b = wave->GetViewLast();
-    if (Depth == 0) {
-        // Nothing to go back to: the cursors go to the edges of what is shown.
-        wave->SetView(a, b, a, b);
-        return;
+    std::int32_t c = a;
+    std::int32_t d = b;
+    if (ZoomDepth == 0) {
+        if (wave->GetCursor1() != a)
+            wave->SetCursor1(a);
+        if (wave->GetCursor2() != b)
+            wave->SetCursor2(b);
+    } else {
+        --ZoomDepth;
+        const std::int32_t e = ZoomFirst[static_cast<std::size_t>(ZoomDepth)];
+        d = std::min(ZoomLast[static_cast<std::size_t>(ZoomDepth)], wave->GetCount() - 1);
+        c = e < d ? e : 0;
     }
-    --Depth;
-    const std::int32_t e = ZoomFirst[static_cast<std::size_t>(Depth)];
-    const std::int32_t d =
-        std::min(ZoomLast[static_cast<std::size_t>(Depth)], std::max(0, wave->GetCount() - 1));
-    const std::int32_t c = e < d ? e : 0;
-    Zooming = true;
-    wave->SetView(c, d, a, b);
-    Zooming = false;
+    // The second move tells every view where the cursors ended up on the restored view.
+    MoveView(*wave, c, d);
+    wave->SetCursor1(a);
+    wave->SetCursor2(b);
+    MoveView(*wave, c, d);
 }
 
 void TZoomSup::ViewChanged()
 {
-    IWaveObj* wave = Link.Watched();
-    if (wave != nullptr && !Zooming) {
-        const bool whole = wave->GetViewFirst() <= 0 && wave->GetViewLast() >= wave->GetCount() - 1;
-        // A view set from elsewhere (a preset, a scroll) counts as one level back to the whole.
-        if (Depth == 0 && !whole) {
+    if (IWaveObj* wave = GetWave()) {
+        const std::int32_t count = wave->GetCount();
+        const bool whole = wave->GetViewFirst() <= 0 && wave->GetViewLast() >= count - 1;
+        // A view set from elsewhere (a preset, the scroll bar) is one level back to the whole.
+        if (ZoomDepth == 0 && !whole) {
             ZoomFirst[0] = 0;
-            ZoomLast[0] = std::max(0, wave->GetCount() - 1);
-            Depth = 1;
-        } else if (Depth > 0 && whole) {
-            Depth = 0;
+            ZoomLast[0] = count - 1;
+            ZoomDepth = 1;
+        } else if (ZoomDepth > 0 && whole) {
+            ZoomDepth = 0;
         }
     }
-    UpdateText();
+    Refresh();
+}
+
+void TZoomSup::ClearText()
+{
+    Text.clear();
+    LastF0Shown = false;
+    LastDuration = -1.0;
+    SetLabel();
 }
 
 void TZoomSup::UpdateText()
 {
-    IWaveObj* wave = Link.Watched();
-    Text.clear();
-    if (wave != nullptr) {
-        const double ms =
-            (static_cast<double>(wave->GetCursor2()) - wave->GetCursor1()) * wave->GetSamplePeriod();
-        Text = FormatReal(ms, 0, 1) + " ms";
-    }
+    IWaveObj* wave = GetWave();
+    if (wave == nullptr)
+        return;
+    const std::int32_t first = wave->GetViewFirst();
+    const std::int32_t last = wave->GetViewLast();
+    const std::int32_t c1 = wave->GetCursor1();
+    const std::int32_t c2 = wave->GetCursor2();
+    ShowControl(ZoomInButton, KeepButtons || first < c1 || c2 < last);
+    ShowControl(ZoomOutButton, KeepButtons || c1 > 0 || c2 < wave->GetCount() - 1);
+    const double g = (static_cast<double>(c2) - c1) * wave->GetSamplePeriod();
+    const bool showF0 = first < c1 && c2 < last && g > 0.0;
+    if (g == LastDuration && showF0 == LastF0Shown)
+        return;
+    LastDuration = g;
+    LastF0Shown = showF0;
+    Text = " t=" + FormatReal(g, 0, 3) + " ms";
+    if (showF0)
+        Text += "  F0=" + FormatReal(1000.0 / g, 0, 1) + " Hz";
+    SetLabel();
+}
+
+void TZoomSup::SetLabel()
+{
     if (!Label.IsNone())
         SetControlText(Label, Text);
 }

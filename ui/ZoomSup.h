@@ -1,9 +1,7 @@
 // The zoom panel of the control bar: zooms the shared view of the set to the cursors and back.
 #pragma once
 
-#include "ui/framework/GenClss.h"
-#include "wave/WaveDef.h"
-#include "wave/WaveView.h"
+#include "ui/ViewSup.h"
 
 #include <array>
 #include <cstdint>
@@ -11,56 +9,59 @@
 
 namespace vk27 {
 
-/// The zoom panel: a label with the cursor interval and the buttons "-" (zoom out, id 2) and
-/// "+" (zoom in, id 1). Zooming in shows the cursor interval and remembers the view before,
-/// up to 10 levels; zooming out returns to it with the cursors on the edges of the former view.
-class TZoomSup : public TGenSup {
+/// The zoom panel: a label with the cursor interval (and its F0 when both cursors lie inside the
+/// view) and the buttons zoom out (id 2) and zoom in (id 1). Zooming in shows the cursor
+/// interval and remembers the view before, up to 10 levels; zooming out returns to it with the
+/// cursors on the edges of the view just left.
+class TZoomSup : public TWaveCtrlSup {
 public:
     static constexpr std::int32_t kMaxDepth = 10;
     static constexpr std::int32_t kZoomIn = 1;
     static constexpr std::int32_t kZoomOut = 2;
 
-    TZoomSup();
+    /// keepButtons: the buttons are never hidden.
+    explicit TZoomSup(bool keepButtons = false);
 
-    /// The channel whose view the panel zooms (nil: none); not counted, the set holds it.
-    void Attach(IWaveObj* wave);
+    /// The channel whose view the panel zooms (nil: none); a new channel forgets the levels.
+    void Attach(IWaveObj* wave) override;
+    /// Nothing at 10 levels, on an empty wave, with the cursors not in order, or with both
+    /// cursors on or beyond the view's edges.
     void ZoomIn();
+    /// Back one level (the cursors on the edges of the view left); with none, the cursors go to
+    /// the view's edges.
     void ZoomOut();
-    std::int32_t GetDepth() const { return Depth; }
+    std::int32_t GetDepth() const { return ZoomDepth; }
     const std::string& GetText() const { return Text; }
+    bool IsZoomInShown();
+    bool IsZoomOutShown();
 
     void WindowCreated() override;
     void CommandFrom(std::int32_t id, TWndHandle control) override;
     void TypeName(std::string& text) override { text = "TZoomSup"; }
 
+    void ViewChanged() override;
+    void Attached() override { ViewChanged(); }
+    void Cursor1Changed() override { RefreshLater(); }
+    void Cursor2Changed() override { RefreshLater(); }
+    void ClearText() override;
+    void UpdateText() override;
+
 protected:
-    ~TZoomSup();
+    ~TZoomSup() = default;
 
 private:
-    class TLink final : public TWaveView {
-    public:
-        explicit TLink(TZoomSup& owner) : Owner(owner) {}
-        void ViewChanged() override { Owner.ViewChanged(); }
-        void Cursor1Changed() override { Owner.UpdateText(); }
-        void Cursor2Changed() override { Owner.UpdateText(); }
-        void Attached(IWaveObj*) override { Owner.ViewChanged(); }
+    void SetLabel();
 
-    private:
-        TZoomSup& Owner;
-    };
-
-    void ViewChanged();
-    void UpdateText();
-
-    TLink Link;
-    std::int32_t Depth = 0;
+    bool KeepButtons;
+    std::int32_t ZoomDepth = 0;
     std::array<std::int32_t, kMaxDepth> ZoomFirst{};
     std::array<std::int32_t, kMaxDepth> ZoomLast{};
-    bool Zooming = false;
+    bool LastF0Shown = false;
+    double LastDuration = -1.0;
     std::string Text;
     TWndHandle Label;
-    TWndHandle InButton;
-    TWndHandle OutButton;
+    TWndHandle ZoomInButton;
+    TWndHandle ZoomOutButton;
 };
 
 } // namespace vk27
