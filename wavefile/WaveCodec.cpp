@@ -73,8 +73,9 @@ std::int64_t RoundShift(std::int64_t t, std::int32_t shift)
 
 std::uint32_t ZigZag(std::int32_t v)
 {
-    return v >= 0 ? static_cast<std::uint32_t>(v) * 2u
-                  : static_cast<std::uint32_t>(-static_cast<std::int64_t>(v)) * 2u - 1u;
+    // 2v for v >= 0, -2v - 1 below: the doubled value with all bits flipped when negative.
+    const auto bits = static_cast<std::uint32_t>(v);
+    return (bits << 1) ^ (0u - (bits >> 31));
 }
 
 /// The whole-number form of a1 ... aP (coefs[0] is a0), or unusable.
@@ -161,7 +162,8 @@ TAccEncoder::TAccEncoder(const TCodecParams& params)
     Coefs[0] = 1.0f;
     MakeExactPredictor(Coefs, Params.Order, Predictor);
     Codes.assign(p, 0);
-    Group.reserve(static_cast<std::size_t>(Params.Group));
+    Group.assign(static_cast<std::size_t>(Params.Group), 0);
+    Residuals.assign(block, 0);
     Phi.assign((p + 1) * (p + 1), 0.0L);
     Chol.assign(p * p, 0.0L);
     Solution.assign(p, 0.0L);
@@ -185,7 +187,7 @@ void TAccEncoder::Encode(const std::int16_t* x, std::int32_t n)
 void TAccEncoder::Finish()
 {
     EncodeBlock();
-    if (!Group.empty())
+    if (GroupCount > 0)
         WriteGroup();
     for (; BitCount > 0; BitCount -= 16) {
         Out.push_back(static_cast<std::uint16_t>(BitBuffer & 0xFFFFu));
@@ -205,12 +207,13 @@ void TAccEncoder::EncodeBlock()
     const float alpha = Params.Alpha;
     const std::int16_t* x = Pending.data();
     if (p == 0) {
+        std::int32_t* v = Residuals.data();
         for (std::int32_t i = 0; i < n; ++i) {
             const float predicted = alpha * YPrev / Beta;
-            PutValue(
-                Wrap16(static_cast<std::int64_t>(x[i]) - static_cast<std::int64_t>(RoundFloat(predicted))));
+            v[i] = Wrap16(static_cast<std::int64_t>(x[i]) - static_cast<std::int64_t>(RoundFloat(predicted)));
             YPrev = Beta * static_cast<float>(x[i]);
         }
+        PutValues(v, n);
         XPrev = x[n - 1];
         return;
     }
@@ -231,8 +234,7 @@ void TAccEncoder::EncodeBlock()
     }
     if (n >= Params.Block / 2)
         Analyse(n); // a block that cannot be analysed keeps the previous codes
-    for (const std::int32_t code : Codes)
-        PutValue(code);
+    PutValues(Codes.data(), p);
     Filter(n);
     YPrev = yPrev;
     XPrev = x[n - 1];
@@ -241,37 +243,42 @@ void TAccEncoder::EncodeBlock()
         std::copy(D.begin() + n, D.begin() + n + p, D.begin());
 }
 
-void TAccEncoder::Filter(std::int32_t n)
+VK27_SCALAR_LOOP void TAccEncoder::Filter(std::int32_t n)
 {
     const std::int32_t p = Params.Order;
     const std::int16_t* x = Pending.data();
+    std::int32_t* v = Residuals.data();
     if (Exact && Predictor.Usable) {
         // The exact form of the extended-precision filter below (alpha 1: w = beta d).
         const std::int32_t shift = Predictor.Shift;
-        const std::int64_t* whole = Predictor.Whole.data();
-        const std::int32_t* d = D.data() + p;
+        const std::int64_t* __restrict__ whole = Predictor.Whole.data();
+        const std::int32_t* d = D.data();
         std::int64_t prev = XPrev;
         for (std::int32_t i = 0; i < n; ++i) {
-            const std::int64_t t = WholeDot(whole, d + i - p, p) - prev * (std::int64_t{1} << shift);
+            const std::int32_t* __restrict__ h = d + i; // d[i - p] ... d[i - 1]
+            std::int64_t t = -prev * (std::int64_t{1} << shift);
+            for (std::int32_t j = 0; j < p; ++j)
+                t += whole[j] * h[j];
             const std::int64_t predicted =
                 std::clamp(RoundShift(t, shift), -kMaxWholePrediction, kMaxWholePrediction);
-            PutValue(Wrap16(static_cast<std::int64_t>(x[i]) + predicted));
+            v[i] = Wrap16(static_cast<std::int64_t>(x[i]) + predicted);
             prev = x[i];
         }
-        return;
+    } else {
+        const float alpha = Params.Alpha;
+        const float* w = W.data() + p;
+        float yPrev = YPrev;
+        for (std::int32_t i = 0; i < n; ++i) {
+            long double sum = 0.0L;
+            for (std::int32_t k = 1; k <= p; ++k)
+                sum += static_cast<long double>(Coefs[static_cast<std::size_t>(k)]) * w[i - k];
+            const float ay = alpha * yPrev;
+            const std::int64_t predicted = RoundClamped((sum - static_cast<long double>(ay)) / Beta);
+            v[i] = Wrap16(static_cast<std::int64_t>(x[i]) + predicted);
+            yPrev = Beta * static_cast<float>(x[i]);
+        }
     }
-    const float alpha = Params.Alpha;
-    const float* w = W.data() + p;
-    float yPrev = YPrev;
-    for (std::int32_t i = 0; i < n; ++i) {
-        long double sum = 0.0L;
-        for (std::int32_t k = 1; k <= p; ++k)
-            sum += static_cast<long double>(Coefs[static_cast<std::size_t>(k)]) * w[i - k];
-        const float ay = alpha * yPrev;
-        const std::int64_t predicted = RoundClamped((sum - static_cast<long double>(ay)) / Beta);
-        PutValue(Wrap16(static_cast<std::int64_t>(x[i]) + predicted));
-        yPrev = Beta * static_cast<float>(x[i]);
-    }
+    PutValues(v, n);
 }
 
 void TAccEncoder::FirstCovarianceRow(std::int32_t n)
@@ -287,14 +294,24 @@ void TAccEncoder::FirstCovarianceRow(std::int32_t n)
             wide[i] = static_cast<double>(d[i]);
         const double* __restrict__ cur = DWide.data() + p;
         const long double beta2 = static_cast<long double>(Beta) * static_cast<long double>(Beta);
-        for (std::int32_t k = 0; k <= p; ++k) {
-            const double* __restrict__ lag = cur - k;
-            double sum = 0.0;
-#pragma omp simd reduction(+ : sum)
-            for (std::int32_t i = 0; i < n; ++i)
-                sum += cur[i] * lag[i];
-            Phi[static_cast<std::size_t>(k)] = Phi[static_cast<std::size_t>(k) * dim] =
-                static_cast<long double>(sum) * beta2;
+        // Four lags a pass: four independent sums keep the adder busy.
+        for (std::int32_t k = 0; k <= p; k += 4) {
+            const std::int32_t k1 = std::min(k + 1, p), k2 = std::min(k + 2, p), k3 = std::min(k + 3, p);
+            const double* __restrict__ lag0 = cur - k, * __restrict__ lag1 = cur - k1, * __restrict__ lag2 = cur - k2, * __restrict__ lag3 = cur - k3;
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+#pragma omp simd reduction(+ : s0, s1, s2, s3)
+            for (std::int32_t i = 0; i < n; ++i) {
+                s0 += cur[i] * lag0[i];
+                s1 += cur[i] * lag1[i];
+                s2 += cur[i] * lag2[i];
+                s3 += cur[i] * lag3[i];
+            }
+            const std::int32_t lags[4] = {k, k1, k2, k3};
+            const double sums[4] = {s0, s1, s2, s3};
+            for (int j = 0; j < 4; ++j) {
+                const auto lag = static_cast<std::size_t>(lags[j]);
+                Phi[lag] = Phi[lag * dim] = static_cast<long double>(sums[j]) * beta2;
+            }
         }
         return;
     }
@@ -391,11 +408,19 @@ bool TAccEncoder::Analyse(std::int32_t n)
     return true;
 }
 
-void TAccEncoder::PutValue(std::int32_t v)
+void TAccEncoder::PutValues(const std::int32_t* v, std::int32_t n)
 {
-    Group.push_back(ZigZag(v));
-    if (static_cast<std::int32_t>(Group.size()) == Params.Group)
-        WriteGroup();
+    while (n > 0) {
+        const std::int32_t take = std::min(n, Params.Group - GroupCount);
+        std::uint32_t* u = Group.data() + GroupCount;
+        for (std::int32_t i = 0; i < take; ++i)
+            u[i] = ZigZag(v[i]);
+        GroupCount += take;
+        v += take;
+        n -= take;
+        if (GroupCount == Params.Group)
+            WriteGroup();
+    }
 }
 
 void TAccEncoder::PutBits(std::uint32_t bits, std::int32_t count)
@@ -413,7 +438,7 @@ void TAccEncoder::PutBits(std::uint32_t bits, std::int32_t count)
 
 void TAccEncoder::WriteGroup()
 {
-    const auto m = static_cast<std::int64_t>(Group.size());
+    const std::int64_t m = GroupCount;
     const std::uint32_t* u = Group.data();
     std::int64_t best = 17 * m;
     std::int32_t bestK = 15;
@@ -455,7 +480,7 @@ void TAccEncoder::WriteGroup()
             PutBits(0, 32);
         PutBits(1u << left, static_cast<std::int32_t>(left) + 1);
     }
-    Group.clear();
+    GroupCount = 0;
 }
 
 TAccDecoder::TAccDecoder(const TCodecParams& params, TSource source)

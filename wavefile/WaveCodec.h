@@ -56,7 +56,7 @@ private:
     void Filter(std::int32_t n);
     bool Analyse(std::int32_t n);
     void FirstCovarianceRow(std::int32_t n);
-    void PutValue(std::int32_t v);
+    void PutValues(const std::int32_t* v, std::int32_t n);
     void WriteGroup();
     void PutBits(std::uint32_t bits, std::int32_t count);
 
@@ -65,13 +65,15 @@ private:
     bool Exact;                        // alpha 1: every w is beta times a whole number, D
     std::vector<std::int16_t> Pending; // the block being gathered
     std::int32_t PendingCount = 0;
-    std::vector<float> W;             // P history values, then the block's w
-    std::vector<std::int32_t> D;      // w / beta alongside W, exact pre-emphasis only
-    std::vector<double> DWide;        // D as doubles for the vector sums
-    std::vector<float> Coefs;         // a0 ... aP
-    TExactPredictor Predictor;        // Coefs as whole numbers, when exact
-    std::vector<std::int32_t> Codes;  // q1 ... qP
-    std::vector<std::uint32_t> Group; // zigzagged values of the pending group
+    std::vector<float> W;                // P history values, then the block's w
+    std::vector<std::int32_t> D;         // w / beta alongside W, exact pre-emphasis only
+    std::vector<double> DWide;           // D as doubles for the vector sums
+    std::vector<float> Coefs;            // a0 ... aP
+    TExactPredictor Predictor;           // Coefs as whole numbers, when exact
+    std::vector<std::int32_t> Codes;     // q1 ... qP
+    std::vector<std::int32_t> Residuals; // of the block
+    std::vector<std::uint32_t> Group;    // zigzagged values of the pending group
+    std::int32_t GroupCount = 0;
     float YPrev = 0.0f;
     std::int16_t XPrev = 0;
     std::uint64_t BitBuffer = 0;
