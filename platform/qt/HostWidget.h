@@ -36,6 +36,9 @@
 #include <exception>
 #include <unordered_map>
 
+class QPicture;
+class QPrinter;
+
 namespace vk27 {
 
 inline constexpr const char* kHandleProperty = "vk27handle";
@@ -282,6 +285,29 @@ struct TQtWindowAdapter::TMenuSlot {
     QPointer<QWidget> Widget;
     TMenuHandle ParentMenu;
     TWndHandle Window;
+};
+
+/// A recorded drawing: a picture with its painter kept open, since opening a painter on a
+/// picture again starts it afresh.
+struct TQtWindowAdapter::TRecordingSlot {
+    TRecordingSlot();
+    ~TRecordingSlot();
+    std::uint32_t Generation = 0;
+    bool Live = false;
+    std::int32_t Width = 0, Height = 0;
+    std::unique_ptr<QPicture> Picture;
+    std::unique_ptr<QPainter> Painter;
+};
+
+/// An open printed page.
+struct TQtWindowAdapter::TPageSlot {
+    TPageSlot();
+    /// A page that was never sent is abandoned, not printed.
+    ~TPageSlot();
+    std::uint32_t Generation = 0;
+    bool Live = false;
+    std::unique_ptr<QPrinter> Printer;
+    std::unique_ptr<QPainter> Painter;
 };
 
 struct TQtWindowAdapter::TLoop {

@@ -17,6 +17,9 @@
 
 class QAction;
 class QEventLoop;
+class QPainter;
+class QPicture;
+class QRect;
 class QWidget;
 
 namespace vk27 {
@@ -167,6 +170,8 @@ private:
     struct TSlot;
     struct TMenuSlot;
     struct TLoop;
+    struct TRecordingSlot;
+    struct TPageSlot;
     struct TBitmapSlot {
         std::uint32_t Generation = 0;
         bool Live = false;
@@ -180,8 +185,20 @@ private:
     /// its mouse coordinates fit the 16-bit halves of a message parameter.
     static constexpr std::int32_t kMaxWindowSide = kMaxBitmapSide;
 
-    /// The pixels drawn on: a window's surface (host set) or a bitmap (host null); null when gone.
+    /// Recording and page handles carry one of these bits instead (never both, never the bitmap's).
+    static constexpr std::uint32_t kRecordingBit = 0x40000000u;
+    static constexpr std::uint32_t kPageBit = 0x20000000u;
+
+    /// The pixels drawn on: a window's surface (host set) or a bitmap (host null); null when gone
+    /// and for recordings and pages, which keep shapes instead of pixels.
     QImage* SurfaceOf(TWndHandle surface, THostWidget*& host);
+    /// The open painter of a live recording or printed page, and its size; null for any other
+    /// handle.
+    QPainter* PainterOf(TWndHandle surface, QRect* extent = nullptr);
+    TRecordingSlot* ResolveRecording(TWndHandle recording);
+    TPageSlot* ResolvePage(TWndHandle page);
+    /// The recording's finished picture (its painter is closed until more is drawn on it).
+    const QPicture* FinishRecording(TRecordingSlot& slot);
 
     /// Owner of the adapter's signal connections (they end with the adapter).
     QObject* ContextObject() const;
@@ -203,6 +220,9 @@ private:
     std::vector<std::uint32_t> FreeSlots;
     std::vector<TMenuSlot> Menus;
     std::vector<TBitmapSlot> Bitmaps{1};
+    std::vector<std::unique_ptr<TRecordingSlot>> Recordings;
+    std::vector<std::unique_ptr<TPageSlot>> Pages;
+    QString PrintFile;
     std::vector<TLoop*> Loops;
     std::optional<std::int32_t> PendingQuit;
     std::atomic<std::int64_t> PostsPending{0};

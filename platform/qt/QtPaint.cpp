@@ -140,9 +140,10 @@ void TQtWindowAdapter::StretchIndexed(TWndHandle target, const TRect& targetRect
                                       const TRect& source, const TColour* table)
 {
     THostWidget* host = nullptr;
-    QImage* to = SurfaceOf(target, host);
-    if (to == nullptr || bits == nullptr || table == nullptr || width <= 0 || rows <= 0 || stride < width ||
-        targetRect.IsEmpty() || source.IsEmpty())
+    QPainter* shapes = PainterOf(target);
+    QImage* to = shapes != nullptr ? nullptr : SurfaceOf(target, host);
+    if ((to == nullptr && shapes == nullptr) || bits == nullptr || table == nullptr || width <= 0 ||
+        rows <= 0 || stride < width || targetRect.IsEmpty() || source.IsEmpty())
         return;
     // A view of the caller's bytes, turned top side up for the painter.
     QImage view(bits, width, rows, stride, QImage::Format_Indexed8);
@@ -152,6 +153,13 @@ void TQtWindowAdapter::StretchIndexed(TWndHandle target, const TRect& targetRect
     view.setColorTable(colours);
     const QImage upright = view.mirrored(false, true);
     const QRect from(source.Left, rows - source.Bottom, source.Width(), source.Height());
+    if (shapes != nullptr) {
+        shapes->save();
+        shapes->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        shapes->drawImage(ToQRect(targetRect), upright, from);
+        shapes->restore();
+        return;
+    }
     QPainter painter(to);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -166,9 +174,18 @@ void TQtWindowAdapter::CopySurface(TWndHandle target, std::int32_t x, std::int32
 {
     THostWidget* targetHost = nullptr;
     THostWidget* sourceHost = nullptr;
-    QImage* to = SurfaceOf(target, targetHost);
     const QImage* from = SurfaceOf(source, sourceHost);
-    if (to == nullptr || from == nullptr || width <= 0 || height <= 0)
+    if (from == nullptr || width <= 0 || height <= 0)
+        return;
+    // Pixels onto a recording or a page go in as an image.
+    if (QPainter* painter = PainterOf(target)) {
+        const QRect sourceRect = QRect(sourceX, sourceY, width, height).intersected(from->rect());
+        if (!sourceRect.isEmpty())
+            painter->drawImage(sourceRect.topLeft() + QPoint(x - sourceX, y - sourceY), *from, sourceRect);
+        return;
+    }
+    QImage* to = SurfaceOf(target, targetHost);
+    if (to == nullptr)
         return;
     // Clip the source rectangle to the source, then the target rectangle to the target.
     QRect sourceRect = QRect(sourceX, sourceY, width, height).intersected(from->rect());
@@ -194,6 +211,14 @@ void TQtWindowAdapter::CopySurface(TWndHandle target, std::int32_t x, std::int32
 
 void TQtWindowAdapter::FillRect(TWndHandle surface, const TRect& rect, TColour colour)
 {
+    QRect extent;
+    if (QPainter* painter = PainterOf(surface, &extent)) {
+        // Kept near the drawing: the painter's coordinates are fixed-point.
+        const QRect area = ToQRect(rect).intersected(extent.adjusted(-1, -1, 1, 1));
+        if (!area.isEmpty())
+            painter->fillRect(area, QColor(ToQRgb(colour)));
+        return;
+    }
     THostWidget* host = nullptr;
     QImage* image = SurfaceOf(surface, host);
     if (image == nullptr)
@@ -255,11 +280,53 @@ void PutPixel(QImage& image, int x, int y, QRgb value, std::int32_t mode)
         *pixel = value;
 }
 
+/// A line on a recording or a page, where it is a shape: the same pixels as on a window when
+/// played back at its size. Exclusive-or and invert have no meaning for a shape kept for
+/// another device; such lines are drawn in their colour.
+void DrawShapeLine(QPainter& painter, const QRect& extent, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                   std::int32_t y2, const TPen& pen)
+{
+    // Far end points move to just outside the drawing, as on a window.
+    const double margin = std::max(pen.Width, 1) + 2.0;
+    double fx1 = x1, fy1 = y1, fx2 = x2, fy2 = y2;
+    if (!ClipSegment(fx1, fy1, fx2, fy2, extent.left() - margin, extent.top() - margin,
+                     extent.right() + 1 + margin, extent.bottom() + 1 + margin))
+        return;
+    x1 = static_cast<std::int32_t>(std::lround(fx1));
+    y1 = static_cast<std::int32_t>(std::lround(fy1));
+    x2 = static_cast<std::int32_t>(std::lround(fx2));
+    y2 = static_cast<std::int32_t>(std::lround(fy2));
+    const QColor colour(ToQRgb(pen.Colour));
+    if (pen.Width > 1) {
+        painter.setPen(QPen(colour, pen.Width, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(x1, y1, x2, y2);
+        return;
+    }
+    // One-pixel lines leave out their end point, as on a window: level and upright ones (axes,
+    // ticks, grids) are the pixels they cover.
+    if (y1 == y2) {
+        if (x1 != x2)
+            painter.fillRect(QRectF(x1 < x2 ? x1 : x2 + 1, y1, std::abs(qreal(x2) - x1), 1), colour);
+        return;
+    }
+    if (x1 == x2) {
+        painter.fillRect(QRectF(x1, y1 < y2 ? y1 : y2 + 1, 1, std::abs(qreal(y2) - y1)), colour);
+        return;
+    }
+    painter.setPen(QPen(colour, 1, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(QPointF(x1 + 0.5, y1 + 0.5), QPointF(x2 + 0.5, y2 + 0.5));
+}
+
 } // namespace
 
 void TQtWindowAdapter::DrawLine(TWndHandle surface, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                                 std::int32_t y2, const TPen& pen)
 {
+    QRect extent;
+    if (QPainter* painter = PainterOf(surface, &extent)) {
+        DrawShapeLine(*painter, extent, x1, y1, x2, y2, pen);
+        return;
+    }
     THostWidget* host = nullptr;
     QImage* target = SurfaceOf(surface, host);
     if (target == nullptr)
@@ -317,6 +384,21 @@ void TQtWindowAdapter::DrawLine(TWndHandle surface, std::int32_t x1, std::int32_
 void TQtWindowAdapter::DrawText(TWndHandle surface, std::int32_t x, std::int32_t y, std::string_view text,
                                 const TTextStyle& style)
 {
+    if (QPainter* painter = PainterOf(surface)) {
+        if (text.empty())
+            return;
+        // On a page the font's pixels are the printer's.
+        const QFont font = FontOf(style.FontHeight);
+        const QFontMetrics metrics(font, painter->device());
+        const QString value = FromSystemText(text);
+        if (style.Opaque)
+            painter->fillRect(QRect(x, y, metrics.horizontalAdvance(value), metrics.height()),
+                              QColor(ToQRgb(style.BkColour)));
+        painter->setFont(font);
+        painter->setPen(QColor(ToQRgb(style.TextColour)));
+        painter->drawText(QPoint(x, y + metrics.ascent()), value);
+        return;
+    }
     THostWidget* host = nullptr;
     QImage* image = SurfaceOf(surface, host);
     if (image == nullptr || text.empty())
