@@ -40,11 +40,18 @@ bool TWndLink::Create(std::int32_t x, std::int32_t y, std::int32_t width, std::i
 
 TMultiChLink::~TMultiChLink()
 {
-    for (std::int32_t i = 0; i < Created; ++i) {
-        TWaveSup* pane = Panes[static_cast<std::size_t>(i)].Get();
-        pane->AttachChannel(nullptr);
-        pane->DestroyPlatformWindow();
-    }
+    UpdList.Stop();
+    for (std::int32_t i = 0; i < Created; ++i)
+        ReleasePane(*Panes[static_cast<std::size_t>(i)]);
+}
+
+void TMultiChLink::ReleasePane(TWaveSup& pane)
+{
+    pane.AttachChannel(nullptr);
+    pane.SetUpdateThread(nullptr);
+    // A pane that someone else still holds goes on with a list of its own.
+    pane.SetUpdList(nullptr);
+    pane.DestroyPlatformWindow();
 }
 
 void TMultiChLink::SetReadoutKind(const std::string& kind)
@@ -64,6 +71,9 @@ void TMultiChLink::SetChannelCount(std::int32_t n)
             if (PlotDialog)
                 PlotDialog(plot);
         });
+        pane->SetUpdList(&UpdList);
+        if (Created == 0)
+            pane->SetUpdateThread(&UpdList);
         pane->SetReadoutKind(ReadoutKind, Created + 1);
         if (!Parent.IsNone()) {
             pane->CreateOwnDCChild(0, kPaneTop, 1, 1, Parent);
@@ -80,8 +90,7 @@ void TMultiChLink::RemoveSurplus()
     while (Created > Requested) {
         --Created;
         TRef<TWaveSup>& pane = Panes[static_cast<std::size_t>(Created)];
-        pane->AttachChannel(nullptr);
-        pane->DestroyPlatformWindow();
+        ReleasePane(*pane);
         pane.Reset(nullptr);
     }
 }
@@ -154,6 +163,26 @@ bool TMultiChLink::Create(std::int32_t x, std::int32_t y, std::int32_t width, st
     AttachChannels();
     Move(x, y, width, height);
     return true;
+}
+
+std::int32_t TMultiChLink::DrawStrips(TWndDraw& draw, std::int32_t top, std::int32_t scale)
+{
+    const std::int32_t n = std::min(GetChannelCount(), Created);
+    for (std::int32_t i = 0; i < n; ++i) {
+        TWaveSup& pane = *Panes[static_cast<std::size_t>(i)];
+        // A pane whose window is hidden is not part of the picture.
+        if (pane.HasWindow() && !pane.IsVisible())
+            continue;
+        top = pane.DrawStrip(draw, top, scale);
+    }
+    return top;
+}
+
+std::int32_t TMultiChLink::DrawTimeAxis(TWndDraw& draw, std::int32_t top, std::int32_t scale)
+{
+    if (Created <= 0)
+        return top;
+    return Panes[0]->DrawTimeAxis(draw, top, scale);
 }
 
 TWaveObj* TMultiChLink::CreateChannel()

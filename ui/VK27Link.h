@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/WaveSup.h"
+#include "ui/framework/UpdThread.h"
 #include "wave/MultiCh.h"
 
 #include <array>
@@ -87,6 +88,14 @@ public:
     bool Create(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                 TWndHandle parent) override;
 
+    /// The update list of the set's window side: the panes' column computation and readout
+    /// steps. It is paced from pane 1's window while that exists; FinishUpdates runs it out.
+    TUpdList& GetUpdList() { return UpdList; }
+    /// Every shown pane's strip stacked from top at integer scale; the next top.
+    std::int32_t DrawStrips(TWndDraw& draw, std::int32_t top, std::int32_t scale);
+    /// The time axis of pane 1; top unchanged without a pane.
+    std::int32_t DrawTimeAxis(TWndDraw& draw, std::int32_t top, std::int32_t scale);
+
     TWaveObj* CreateChannel() override;
     void Layout(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                 std::int32_t count) override;
@@ -95,10 +104,13 @@ protected:
     ~TMultiChLink();
 
 private:
+    void ReleasePane(TWaveSup& pane);
+
     TMultiCh* Set = nullptr;
     TWndHandle Parent;
     std::int32_t Created = 0;
     std::int32_t Requested = 0;
+    TUpdList UpdList; // before the panes, which leave it when they go
     std::array<TRef<TWaveSup>, kMaxPanes> Panes;
     std::function<void(TWaveSup&)> PlotDialog;
     std::string ReadoutKind = "endpoints";

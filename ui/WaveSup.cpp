@@ -3,6 +3,7 @@
 #include "timedomain/WReadout.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,7 +17,16 @@ constexpr TColour kOutRange = vk27::RGB(128, 128, 128);
 constexpr TColour kMidGrey = vk27::RGB(160, 160, 164);
 constexpr TColour kDarkGrey = vk27::RGB(128, 128, 128);
 constexpr TColour kYellow = vk27::RGB(255, 255, 0);
-constexpr std::int32_t kReadoutDelayMs = 200;
+constexpr std::int64_t kReadoutDelayNs = 200'000'000;
+constexpr TColour kBlack = vk27::RGB(0, 0, 0);
+constexpr TColour kPrintMinor = vk27::RGB(196, 196, 196);
+constexpr TColour kPrintTrace = vk27::RGB(64, 64, 64);
+constexpr std::int32_t kMissingF0 = -32768;
+/// Grid lines a strip draws at most in one direction: GridStep is at least S, so more than this
+/// many lie outside any window.
+constexpr std::int32_t kMaxGridLines = 65536;
+/// Ticks a time axis draws at most: a whole day in 100 ms steps is far past any printout.
+constexpr std::int64_t kMaxTicks = 864000;
 constexpr std::int32_t kPopupAction = 10001;
 constexpr std::int32_t kScaleUp = 10002;
 constexpr std::int32_t kScaleDown = 10003;
@@ -34,6 +44,57 @@ std::int64_t Round64(double v)
         return 0;
     constexpr double kLimit = 4.0e18;
     return static_cast<std::int64_t>(std::nearbyint(std::clamp(v, -kLimit, kLimit)));
+}
+
+std::int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+/// The grid rows of a strip, as on screen: minor lines every GridStep from the zero row up and
+/// down within the representable rows, major lines every majorEvery steps, then the zero row.
+/// kind: 0 minor, 1 major, 2 zero. The offsets are summed in single precision.
+template <class TLine>
+void ForEachGridRow(const TStripScale& s, std::int32_t height, std::int32_t majorEvery, TLine line)
+{
+    const auto walk = [&](float step, std::int32_t kind) {
+        float acc = 0.0f;
+        for (std::int32_t k = 1; k <= kMaxGridLines; ++k) {
+            acc += step;
+            const std::int64_t d = Round64(acc);
+            const std::int64_t up = (static_cast<std::int64_t>(s.Zero) - d) / s.S;
+            if (up < 0 || up < s.TopRow)
+                break;
+            line(static_cast<std::int32_t>(up), kind);
+        }
+        acc = 0.0f;
+        for (std::int32_t k = 1; k <= kMaxGridLines; ++k) {
+            acc += step;
+            const std::int64_t d = Round64(acc);
+            const std::int64_t down = (static_cast<std::int64_t>(s.Zero) + d) / s.S;
+            if (down >= height || down > s.BottomRow)
+                break;
+            if (down >= 0)
+                line(static_cast<std::int32_t>(down), kind);
+        }
+    };
+    if (s.GridStep > 0.0f) {
+        walk(s.GridStep, 0);
+        if (majorEvery > 1)
+            walk(s.GridStep * static_cast<float>(majorEvery), 1);
+    }
+    line(s.Zero / s.S, 2);
+}
+
+/// Whether a column's extremes are drawn: it holds samples, and in an F0 channel (where
+/// -32768 stands for a missing value) it does not mix values with missing ones.
+bool Drawable(std::int32_t mn, std::int32_t mx, bool notF0)
+{
+    if (mx < mn)
+        return false;
+    return notF0 || (mn == kMissingF0) == (mx == kMissingF0);
 }
 
 } // namespace
@@ -108,15 +169,113 @@ void TWaveSup::TLink::Detach()
     Owner.ChannelGone();
 }
 
-TWaveSup::TWaveSup() : Link(*this), ReadoutTimer([this](TInvokeTimer&) { ReadoutStep(); })
+TWaveSup::TWaveSup()
+    : ComputeEvent(*this, &TWaveSup::ComputeStep), ReadoutEvent(*this, &TWaveSup::ReadoutStep), Link(*this)
 {
     PixView.SetColumnCount(1024);
 }
 
 TWaveSup::~TWaveSup()
 {
-    ReadoutTimer.Stop();
+    StopUpdates();
+    SetUpdateThread(nullptr);
+    if (OwnList)
+        OwnList->Stop();
     AttachChannel(nullptr);
+}
+
+TUpdList& TWaveSup::GetUpdList()
+{
+    if (List != nullptr)
+        return *List;
+    if (!OwnList) {
+        OwnList = std::make_unique<TUpdList>();
+        // A plot on its own paces its list from its own window.
+        if (Thread == nullptr)
+            SetUpdateThread(OwnList.get());
+    }
+    return *OwnList;
+}
+
+void TWaveSup::SetUpdList(TUpdList* list)
+{
+    if (list == List && list != nullptr)
+        return;
+    const bool computing = ComputeListed;
+    const bool reading = ReadoutListed;
+    StopUpdates();
+    if (OwnList && Thread == OwnList.get())
+        SetUpdateThread(nullptr);
+    List = list;
+    if (computing)
+        ListCompute(0);
+    if (reading)
+        ListReadout();
+}
+
+void TWaveSup::SetUpdateThread(UpdateThread* thread)
+{
+    if (thread == Thread)
+        return;
+    if (Thread != nullptr && ThreadBound)
+        Thread->SetCallback({});
+    ThreadBound = false;
+    Thread = thread;
+    BindThread();
+}
+
+void TWaveSup::BindThread()
+{
+    if (Thread == nullptr || ThreadBound || !HasWindow())
+        return;
+    Thread->SetCallback(MakePostInvokeCallback(GetHandle()));
+    ThreadBound = true;
+}
+
+void TWaveSup::StopUpdates()
+{
+    if (ComputeListed)
+        ComputeEvent.RemoveFrom(0);
+    if (ReadoutListed)
+        ReadoutEvent.RemoveFrom(0);
+    ComputeListed = false;
+    ReadoutListed = false;
+}
+
+void TWaveSup::ListCompute(std::uint32_t flags)
+{
+    ComputeListed = true;
+    ComputeEvent.AddTo(GetUpdList(), flags);
+}
+
+void TWaveSup::ListReadout()
+{
+    ReadoutListed = true;
+    ReadoutEvent.AddTo(GetUpdList(), 0);
+}
+
+void TWaveSup::SetCursorList(ICurList* list)
+{
+    CursorList.Reset(list);
+    MarkSelection(MarkList(), 0, Width);
+    DrawBackground(0, Width);
+    DrawColumns(0, Width);
+    InvalidateAll();
+}
+
+void TWaveSup::SetMajorEvery(std::int32_t every)
+{
+    MajorEvery = every;
+    DrawBackground(0, Width);
+    DrawColumns(0, Width);
+    InvalidateAll();
+}
+
+ICurList* TWaveSup::MarkList() const
+{
+    if (CursorList)
+        return CursorList.Get();
+    return Channel ? dynamic_cast<ICurList*>(Channel->GetAttachment()) : nullptr;
 }
 
 void TWaveSup::AttachChannel(TWaveObjSup* channel)
@@ -129,16 +288,19 @@ void TWaveSup::AttachChannel(TWaveObjSup* channel)
             Channel->SetPlot(nullptr);
     }
     Channel.Reset(channel);
-    if (!Channel)
+    if (!Channel) {
+        StopUpdates();
+        ComputedColumns = 0;
         return;
+    }
     Channel->SetPlot(this);
     Link.Watch(Channel.Get());
     PixView.SetRange(Channel->GetViewFirst(), Channel->GetViewLast());
     Readout.Reset(nullptr);
     if (!ReadoutKind.empty())
         Readout.Reset(NewReadoutByName(ReadoutKind, TReadoutHost::MainPlot, ReadoutChannel));
-    FullRecompute();
-    PostponeReadout();
+    FullRedraw();
+    ResetReadout();
 }
 
 void TWaveSup::ChannelGone()
@@ -146,8 +308,10 @@ void TWaveSup::ChannelGone()
     if (Channel && Channel->GetPlot() == this)
         Channel->SetPlot(nullptr);
     Channel.Reset(nullptr);
+    StopUpdates();
     ComputedColumns = 0;
-    RedrawBitmap();
+    UpdateCursorColumns();
+    DrawBackground(0, Width);
     InvalidateAll();
 }
 
@@ -158,7 +322,7 @@ void TWaveSup::SetReadoutKind(const std::string& kind, std::int32_t channelNumbe
     Readout.Reset(NewReadoutByName(kind, TReadoutHost::MainPlot, channelNumber));
     if (!Readout)
         ShowReadoutText("");
-    PostponeReadout();
+    ResetReadout();
 }
 
 void TWaveSup::SetPopup(const std::string& text, std::function<void(TWaveSup&)> action)
@@ -169,12 +333,15 @@ void TWaveSup::SetPopup(const std::string& text, std::function<void(TWaveSup&)> 
 
 void TWaveSup::WindowCreated()
 {
+    BindThread();
     Resized();
 }
 
 void TWaveSup::WindowDestroyed()
 {
-    ReadoutTimer.Stop();
+    if (Thread != nullptr && ThreadBound)
+        Thread->SetCallback({});
+    ThreadBound = false;
 }
 
 void TWaveSup::Resized()
@@ -185,10 +352,9 @@ void TWaveSup::Resized()
     const std::int32_t h = std::max(0, client.Bottom - client.Top);
     Height = h;
     Width = h == 0 ? 0 : std::min(w, kMaxWidth);
+    Origin = 0;
     PixView.SetColumnCount(Width);
-    if (Width > 0 && Height > 0)
-        Bitmap.Resize(Width, Height);
-    FullRecompute();
+    FullRedraw();
     InvalidateAll();
 }
 
@@ -206,10 +372,23 @@ std::int32_t TWaveSup::Conv(std::int32_t sample) const
         static_cast<std::int64_t>(std::trunc(std::clamp(ratio * sample, -2147483648.0, 2147483647.0))));
 }
 
+bool TWaveSup::Receiving(IWaveImg* image) const
+{
+    // Fill of nothing pulls nothing and answers whether the pipe is still held.
+    return image->GetFilled() < image->GetCount() && image->Fill(0);
+}
+
 void TWaveSup::SetupScale()
 {
-    if (!Channel)
+    DrawnColumns = 0;
+    StripWidth = Width;
+    StripHeight = Height;
+    if (Width > 0 && Height > 0)
+        Bitmap.Resize(Width, Height);
+    if (!Channel) {
+        Scale = MakeStripScale(Height, 13, 15, 1.0, 0.0, 0, 0.0, false, 0.0);
         return;
+    }
     IWaveImg* image = Channel->GetImage();
     char name[64] = {};
     image->GetChannelName(name, sizeof name);
@@ -244,101 +423,282 @@ void TWaveSup::UpdateLabel()
     LabelText.append(" (").append(units).append(")");
 }
 
-void TWaveSup::ComputeColumns(std::int32_t from, std::int32_t to)
-{
-    if (!Channel || Width <= 0)
-        return;
-    to = std::min(to, Width);
-    IWaveImg* image = Channel->GetImage();
-    // Columns are computed in one go here: the image is pulled up to the last shown sample.
-    const std::int32_t want = std::min(Conv(PixView.SampleAt(to)), image->GetCount()) - image->GetFilled();
-    if (want > 0)
-        image->Fill(want);
-    const bool inverted = image->GetRange() < 0.0;
-    for (std::int32_t c = std::max(0, from); c < to; ++c) {
-        const std::int32_t first = Conv(PixView.SampleAt(c));
-        const std::int32_t end = Conv(PixView.SampleAt(c + 1));
-        std::int16_t lo = std::numeric_limits<std::int16_t>::max();
-        std::int16_t hi = std::numeric_limits<std::int16_t>::min();
-        // A column narrower than a sample still shows the sample it lies in.
-        const std::int32_t n = image->MinMax(lo, hi, first, std::max(end - 1, first));
-        ColumnsScanned += 1;
-        std::int32_t mn = n > 0 ? lo : std::numeric_limits<std::int32_t>::max();
-        std::int32_t mx = n > 0 ? hi : std::numeric_limits<std::int32_t>::min();
-        if (inverted && n > 0) {
-            const std::int32_t t = mn;
-            mn = -mx;
-            mx = -t;
-        }
-        ColumnMin[static_cast<std::size_t>(c)] = mn;
-        ColumnMax[static_cast<std::size_t>(c)] = mx;
-    }
-    ComputedColumns = std::max(ComputedColumns, to);
-}
-
-void TWaveSup::FullRecompute()
+void TWaveSup::RestartColumns()
 {
     ComputedColumns = 0;
+    ColumnLimit = 0;
+    PartialNext = -1;
     ColumnsScanned = 0;
-    SetupScale();
-    ComputeColumns(0, Width);
-    UpdateCursorColumns();
-    RedrawBitmap();
+    ListCompute(0);
+    // The first step at once: a short wave shows without waiting for the pacing.
+    ComputeColumns();
 }
 
-void TWaveSup::RedrawBitmap()
+void TWaveSup::ComputeColumns()
 {
-    TWndDraw* draw = nullptr;
-    if (Width <= 0 || Height <= 0 || !BeginBitmapDraw(Bitmap, draw))
+    LastStepWork = 0;
+    if (!Channel || Width <= 0) {
+        ComputeEvent.RemoveFrom(0);
+        ComputeListed = false;
         return;
+    }
+    IWaveImg* image = Channel->GetImage();
+    // Ask the image for more: a block each step, while recording no further than shown.
+    std::int32_t want = std::max(1, Conv(kPullSamples));
+    const std::int32_t length = Channel->GetCount();
+    const std::int32_t dataEnd = Channel->GetScrollPos();
+    if (dataEnd < length) {
+        const std::int64_t shownEnd = Channel->GetViewLast();
+        const std::int64_t upTo = Conv(Clamp32(std::max<std::int64_t>(shownEnd + 1, dataEnd)));
+        want = static_cast<std::int32_t>(std::min<std::int64_t>(want, upTo - image->GetFilled()));
+    }
+    if (want > 0)
+        image->Fill(want);
+    // Filling may have told the views of a change that restarted or stopped this computation.
+    if (!Channel || Width <= 0 || !ComputeListed)
+        return;
+    const bool receiving = Receiving(image);
+    const std::int32_t present = image->GetFilled();
+    const bool inverted = image->GetRange() < 0.0;
+    const std::int32_t first = ComputedColumns;
+    std::int32_t work = 0;
+    std::int32_t from = PartialNext >= 0 ? PartialNext : Conv(PixView.SampleAt(ComputedColumns));
+    std::int32_t mn = PartialNext >= 0 ? PartialMin : std::numeric_limits<std::int32_t>::max();
+    std::int32_t mx = PartialNext >= 0 ? PartialMax : std::numeric_limits<std::int32_t>::min();
+    PartialNext = -1;
+    while (work < kStepWork && ComputedColumns < Width &&
+           (ColumnLimit <= 0 || ComputedColumns < ColumnLimit)) {
+        const std::int32_t to = Conv(PixView.SampleAt(ComputedColumns + 1));
+        // The column's samples are still on their way: wait for them.
+        if (to >= present && receiving) {
+            if (from < std::min(to, present)) {
+                // Keep what has arrived so that a long column is not scanned twice.
+                PartialNext = from;
+                PartialMin = mn;
+                PartialMax = mx;
+            }
+            break;
+        }
+        // A column with more samples than the step's budget is finished over several steps;
+        // samples past the data cost nothing and end the column at once.
+        const std::int32_t avail = std::min(to, present);
+        std::int32_t end = to;
+        if (avail > from && avail - from > kStepWork - work)
+            end = from + (kStepWork - work);
+        const std::int32_t scanEnd = std::min(end, avail);
+        if (scanEnd > from) {
+            std::int16_t lo = std::numeric_limits<std::int16_t>::max();
+            std::int16_t hi = std::numeric_limits<std::int16_t>::min();
+            const std::int32_t n = image->MinMax(lo, hi, from, scanEnd - 1);
+            if (n > 0) {
+                mn = std::min<std::int32_t>(mn, lo);
+                mx = std::max<std::int32_t>(mx, hi);
+            }
+            work += n;
+        }
+        if (end < to) {
+            PartialNext = end;
+            PartialMin = mn;
+            PartialMax = mx;
+            break;
+        }
+        const std::size_t b = BitmapColumn(ComputedColumns);
+        const bool hasValues = mx >= mn;
+        ColumnMin[b] = inverted && hasValues ? -mx : mn;
+        ColumnMax[b] = inverted && hasValues ? -mn : mx;
+        ++ComputedColumns;
+        ++ColumnsScanned;
+        from = std::max(from, to);
+        mn = std::numeric_limits<std::int32_t>::max();
+        mx = std::numeric_limits<std::int32_t>::min();
+    }
+    LastStepWork = work;
+    if (ComputedColumns > first) {
+        DrawColumns(first, ComputedColumns);
+        InvalidateColumns(first, ComputedColumns);
+    }
+    if (ColumnLimit > 0 && ComputedColumns >= ColumnLimit) {
+        ComputedColumns = Width;
+        ColumnLimit = 0;
+        PartialNext = -1;
+    }
+    if (ComputedColumns >= Width && !Receiving(image)) {
+        ComputeEvent.RemoveFrom(0);
+        ComputeListed = false;
+    }
+}
+
+void TWaveSup::ComputeStep()
+{
+    ComputeColumns();
+}
+
+void TWaveSup::UpdateDuration()
+{
+    if (!Channel) {
+        DurationMs = 0;
+        return;
+    }
+    const double ms =
+        (static_cast<double>(Channel->GetViewLast()) - Channel->GetViewFirst()) * Channel->GetSamplePeriod();
+    DurationMs = std::isfinite(ms)
+                     ? Clamp32(static_cast<std::int64_t>(std::clamp(ms, -2147483648.0, 2147483647.0)))
+                     : 0;
+}
+
+void TWaveSup::FullRedraw()
+{
+    SetupScale();
+    UpdateDuration();
+    UpdateCursorColumns();
+    MarkSelection(MarkList(), 0, Width);
+    DrawBackground(0, Width);
+    if (Channel && Width > 0) {
+        RestartColumns();
+    } else {
+        StopUpdates();
+        ComputedColumns = 0;
+    }
+}
+
+void TWaveSup::DrawBackgroundPart(TWndDraw& draw, std::int32_t x0, std::int32_t x1)
+{
     const TStripScale& s = Scale;
     const std::int32_t top = std::clamp(s.TopRow, 0, Height);
     const std::int32_t bottom = std::clamp(s.BottomRow + 1, 0, Height);
-    draw->FillRect(TRect{0, 0, Width, Height}, TBrush{kOutRange});
+    draw.FillRect(TRect{x0, 0, x1, top}, TBrush{kOutRange});
     if (bottom > top)
-        draw->FillRect(TRect{0, top, Width, bottom}, TBrush{kInRange});
-    if (Channel && s.GridStep > 0.0f) {
-        draw->SetPen(1, kMidGrey);
-        float acc = s.GridStep;
-        for (std::int32_t k = 1; k < Height; ++k, acc += s.GridStep) {
-            const std::int64_t d = static_cast<std::int64_t>(std::nearbyint(acc));
-            const std::int32_t up = Clamp32((s.Zero - d) / s.S);
-            const std::int32_t down = Clamp32((s.Zero + d) / s.S);
-            const bool upOk = up >= 0 && up >= s.TopRow;
-            const bool downOk = down < Height && down <= s.BottomRow;
-            if (!upOk && !downOk)
-                break;
-            if (upOk)
-                draw->Line(0, up, Width, up);
-            if (downOk)
-                draw->Line(0, down, Width, down);
+        draw.FillRect(TRect{x0, top, x1, bottom}, TBrush{kInRange});
+    draw.FillRect(TRect{x0, std::max(top, bottom), x1, Height}, TBrush{kOutRange});
+    const auto grid = [&](std::int32_t a, std::int32_t b, bool selected) {
+        ForEachGridRow(s, Height, MajorEvery, [&](std::int32_t row, std::int32_t kind) {
+            draw.SetPen(1, selected || kind != 0 ? kDarkGrey : kMidGrey);
+            draw.Line(a, row, b, row);
+        });
+    };
+    grid(x0, x1, false);
+    // Marked runs over the grid, their own grid lines in the darker grey.
+    for (std::int32_t x = x0; x < x1;) {
+        if (!Selected[static_cast<std::size_t>(x)]) {
+            ++x;
+            continue;
         }
+        std::int32_t end = x;
+        while (end < x1 && Selected[static_cast<std::size_t>(end)])
+            ++end;
+        draw.FillRect(TRect{x, 0, end, Height}, TBrush{SelectColour});
+        grid(x, end, true);
+        x = end;
     }
     if (s.RefRow >= 0) {
-        draw->SetPen(1, kYellow);
+        draw.SetPen(1, kYellow);
         for (std::int32_t row : {s.RefRow - 1, s.RefRow + 1, s.RefRow})
-            draw->Line(0, row, Width, row);
+            draw.Line(x0, row, x1, row);
     }
-    const std::int32_t zeroRow = s.Zero / s.S;
-    draw->SetPen(1, kDarkGrey);
-    draw->Line(0, zeroRow, Width, zeroRow);
-    draw->SetPen(1, TraceColour);
-    const std::int32_t n = std::min(ComputedColumns, Width);
-    for (std::int32_t c = 0; c < n; ++c) {
-        const std::int32_t mn = ColumnMin[static_cast<std::size_t>(c)];
-        const std::int32_t mx = ColumnMax[static_cast<std::size_t>(c)];
-        if (mx < mn)
-            continue;
-        // In an F0 channel -32768 marks a missing value; a column that mixes both stays empty.
-        if (!NotF0 && ((mn == -32768) != (mx == -32768)))
-            continue;
-        if (!NotF0 && mn == -32768)
-            continue;
-        const std::int32_t y1 = std::clamp(s.RowOf(mx), -1, Height);
-        const std::int32_t y2 = std::clamp(s.RowOf(mn), -1, Height);
-        draw->Line(c, y1, c, y2 + 1);
-    }
+}
+
+void TWaveSup::DrawBackground(std::int32_t from, std::int32_t to)
+{
+    from = std::max(0, from);
+    to = std::min(to, Width);
+    TWndDraw* draw = nullptr;
+    if (from >= to || Height <= 0 || !BeginBitmapDraw(Bitmap, draw))
+        return;
+    const std::int32_t b0 = static_cast<std::int32_t>(BitmapColumn(from));
+    const std::int32_t b1 = b0 + (to - from);
+    DrawBackgroundPart(*draw, b0, std::min(b1, Width));
+    if (b1 > Width)
+        DrawBackgroundPart(*draw, 0, b1 - Width);
     EndDraw(draw);
+    DrawnColumns = std::max(DrawnColumns, to);
+}
+
+void TWaveSup::DrawColumnsPart(TWndDraw& draw, std::int32_t from, std::int32_t to)
+{
+    for (std::int32_t c = from; c < to; ++c) {
+        const std::size_t b = BitmapColumn(c);
+        const std::int32_t mn = ColumnMin[b];
+        const std::int32_t mx = ColumnMax[b];
+        if (!Drawable(mn, mx, NotF0))
+            continue;
+        const std::int32_t x = static_cast<std::int32_t>(b);
+        const std::int32_t y1 = std::clamp(Scale.RowOf(mx), -1, Height);
+        const std::int32_t y2 = std::clamp(Scale.RowOf(mn), -1, Height);
+        draw.Line(x, y1, x, y2 + 1);
+    }
+}
+
+void TWaveSup::DrawColumns(std::int32_t from, std::int32_t to)
+{
+    from = std::max(0, from);
+    to = std::min(to, Width);
+    if (from >= to || Height <= 0)
+        return;
+    if (DrawnColumns < to)
+        DrawBackground(from, to);
+    TWndDraw* draw = nullptr;
+    if (!BeginBitmapDraw(Bitmap, draw))
+        return;
+    draw->SetPen(1, TraceColour);
+    DrawColumnsPart(*draw, from, std::min(ComputedColumns, to));
+    EndDraw(draw);
+}
+
+void TWaveSup::MarkSelection(ICurList* list, std::int32_t from, std::int32_t to)
+{
+    from = std::max(0, from);
+    to = std::min(to, Width);
+    for (std::int32_t c = from; c < to; ++c)
+        Selected[BitmapColumn(c)] = false;
+    if (list == nullptr || from >= to)
+        return;
+    const std::int32_t count = list->Count();
+    SelectColour = count < 2 ? kOutRange : kMidGrey;
+    const std::int32_t first = PixView.SampleAt(from);
+    const std::int32_t last = PixView.SampleAt(to);
+    // From the last interval that starts at or before the range's end, backwards.
+    std::int32_t i = list->Find(last);
+    while (i < count && list->Get(i + 1, 1) <= last)
+        ++i;
+    for (; i >= 1; --i) {
+        const std::int32_t a = list->Get(i, 1);
+        const std::int32_t b = list->Get(i, 2);
+        if (b < first)
+            break;
+        const std::int32_t c0 = std::max(PixView.ColumnOf(a), from);
+        const std::int32_t c1 = a >= b ? c0 : std::min(PixView.ColumnOf(b), to - 1);
+        for (std::int32_t c = c0; c <= c1 && c < to; ++c)
+            Selected[BitmapColumn(c)] = true;
+    }
+}
+
+void TWaveSup::InvalidateColumns(std::int32_t from, std::int32_t to)
+{
+    if (from < to)
+        InvalidateRect(TRect{from, 0, to, Height});
+}
+
+void TWaveSup::ScrollBy(std::int32_t k)
+{
+    if (Width <= 0 || k == 0)
+        return;
+    if (GetWindow() != nullptr)
+        GetWindow()->ScrollContent(k);
+    Origin = static_cast<std::int32_t>(((static_cast<std::int64_t>(Origin) - k) % Width + Width) % Width);
+}
+
+void TWaveSup::Rescale(bool redrawBackground)
+{
+    SetupScale();
+    ClearReadoutText();
+    MarkSelection(MarkList(), 0, Width);
+    if (redrawBackground) {
+        DrawBackground(0, Width);
+        InvalidateAll();
+    }
+    if (Channel && Width > 0)
+        RestartColumns();
+    ResetReadout();
 }
 
 void TWaveSup::UpdateCursorColumns()
@@ -356,7 +716,7 @@ void TWaveSup::DrawCursorsAndMarker(TWndDraw& draw)
 {
     if (!Channel)
         return;
-    draw.SetPen(1, vk27::RGB(0, 0, 0));
+    draw.SetPen(1, kBlack);
     if (MarkerColumn > 0 && MarkerColumn < Width && Channel->GetScrollPos() < Channel->GetCount())
         draw.Line(MarkerColumn, 0, MarkerColumn, Height);
     const auto drawCursor = [&](std::int32_t column, std::int32_t flagDirection) {
@@ -376,10 +736,15 @@ void TWaveSup::Paint(TWndDraw& draw, const TRect& rect)
         draw.FillRect(rect, TBrush{kOutRange});
         return;
     }
-    draw.CopyFrom(Bitmap, 0, 0, Width, Height, 0, 0);
+    // Screen column c is bitmap column (c + Origin) mod Width: two copies when the ring wraps.
+    const std::int32_t head = Width - Origin;
+    draw.CopyFrom(Bitmap, 0, 0, head, Height, Origin, 0);
+    if (Origin > 0)
+        draw.CopyFrom(Bitmap, head, 0, Origin, Height, 0, 0);
     draw.UseStandardFont();
+    TextHeight = std::max(TextHeight, draw.TextHeight("Ag"));
     draw.SetBkColour(kInRange);
-    draw.SetTextColour(vk27::RGB(0, 0, 0));
+    draw.SetTextColour(kBlack);
     if (!ReadoutText.empty())
         draw.TextOut(ReadoutText, 0, 1);
     if (!LabelText.empty()) {
@@ -398,36 +763,85 @@ void TWaveSup::ViewChanged()
     std::int32_t shift = 0;
     PixView.UpdateRange(Channel->GetCount(), Channel->GetViewFirst(), Channel->GetViewLast(), changed, redraw,
                         shift);
-    if (redraw || (shift == 0 && changed)) {
-        FullRecompute();
-    } else if (shift != 0) {
-        // Whole columns moved: keep the ones still shown, scan only those uncovered.
-        const std::int32_t k = std::clamp(shift, -Width, Width);
-        ColumnsScanned = 0;
-        if (k < 0) {
-            std::copy(ColumnMin.begin() - k, ColumnMin.begin() + Width, ColumnMin.begin());
-            std::copy(ColumnMax.begin() - k, ColumnMax.begin() + Width, ColumnMax.begin());
-            ComputedColumns = std::max(0, ComputedColumns + k);
-            ComputeColumns(ComputedColumns, Width);
-        } else {
-            std::copy_backward(ColumnMin.begin(), ColumnMin.begin() + Width - k, ColumnMin.begin() + Width);
-            std::copy_backward(ColumnMax.begin(), ColumnMax.begin() + Width - k, ColumnMax.begin() + Width);
-            const std::int32_t kept = std::min(Width, ComputedColumns + k);
-            ComputeColumns(0, k);
-            ComputedColumns = kept;
+    if (Width > 0 && (shift <= -Width || shift >= Width)) {
+        // Moved by a whole strip or more: nothing to keep.
+        shift = 0;
+        redraw = true;
+    }
+    if (shift == 0) {
+        if (changed || redraw) {
+            MarkSelection(MarkList(), 0, Width);
+            DrawBackground(0, Width);
+            InvalidateAll();
         }
-        UpdateCursorColumns();
-        RedrawBitmap();
+        if (redraw && Width > 0)
+            RestartColumns();
+    } else if (shift < 0) {
+        const std::int32_t k = -shift;
+        ClearReadoutText();
+        ScrollBy(shift);
+        PartialNext = -1;
+        if (redraw) {
+            MarkSelection(MarkList(), 0, Width);
+            DrawBackground(0, Width);
+            InvalidateAll();
+            RestartColumns();
+        } else {
+            MarkSelection(MarkList(), Width - k, Width);
+            DrawBackground(Width - k, Width);
+            InvalidateColumns(Width - k, Width);
+            if (ColumnLimit > 0) {
+                ComputedColumns = 0;
+                ColumnLimit = 0;
+            } else {
+                ComputedColumns = std::max(0, ComputedColumns - k);
+            }
+            ColumnsScanned = 0;
+            ListCompute(kRunNow);
+        }
+    } else {
+        const std::int32_t k = shift;
+        ClearReadoutText();
+        ScrollBy(shift);
+        PartialNext = -1;
+        if (redraw) {
+            MarkSelection(MarkList(), 0, Width);
+            DrawBackground(0, Width);
+            InvalidateAll();
+            RestartColumns();
+        } else {
+            MarkSelection(MarkList(), 0, k);
+            DrawBackground(0, k);
+            InvalidateColumns(0, k);
+            if (ComputedColumns >= Width || ColumnLimit > 0)
+                ColumnLimit = std::min(ColumnLimit + k, Width);
+            else
+                ColumnLimit = 0;
+            ComputedColumns = 0;
+            ColumnsScanned = 0;
+            ListCompute(kRunNow);
+        }
     }
     PixView.AllowOutside = true;
     UpdateCursorColumns();
-    ReadoutText.clear();
-    PostponeReadout();
-    InvalidateAll();
+    UpdateDuration();
+    if (redraw)
+        ResetReadout();
+    else
+        PostponeReadout();
+    if (shift == 0)
+        InvalidateAll();
+    else
+        InvalidateTextBand();
 }
 
 void TWaveSup::ScrollChanged()
 {
+    if (!Channel)
+        return;
+    IWaveImg* image = Channel->GetImage();
+    if (image != nullptr && Receiving(image))
+        StartReadout();
     UpdateCursorColumns();
     InvalidateAll();
 }
@@ -442,7 +856,7 @@ void TWaveSup::Cursor1Changed()
         UpdateCursorColumns();
     }
     PixView.AllowOutside = true;
-    PostponeReadout();
+    StartReadout();
     InvalidateAll();
 }
 
@@ -456,7 +870,7 @@ void TWaveSup::Cursor2Changed()
         UpdateCursorColumns();
     }
     PixView.AllowOutside = false;
-    PostponeReadout();
+    StartReadout();
     InvalidateAll();
 }
 
@@ -464,35 +878,75 @@ void TWaveSup::DisplayChanged()
 {
     if (!Channel)
         return;
-    PixView.SetRange(Channel->GetViewFirst(), Channel->GetViewLast());
-    FullRecompute();
+    SetupScale();
+    MarkSelection(MarkList(), 0, Width);
+    DrawColumns(0, Width);
     InvalidateAll();
+}
+
+void TWaveSup::ClearReadoutText()
+{
+    if (ReadoutText.empty())
+        return;
+    ReadoutText.clear();
+    InvalidateTextBand();
+}
+
+void TWaveSup::InvalidateTextBand()
+{
+    // The texts and the cursors' flags are drawn on the window, not in the bitmap: a scroll
+    // moves them with the columns, so their band is painted again.
+    InvalidateRect(TRect{0, 0, Width, std::min(Height, TextHeight + 2)});
+}
+
+void TWaveSup::ResetReadout()
+{
+    ReadoutDue = 0;
+    StartReadout();
+}
+
+void TWaveSup::StartReadout()
+{
+    if (!Channel) {
+        if (ReadoutListed)
+            ReadoutEvent.RemoveFrom(0);
+        ReadoutListed = false;
+        return;
+    }
+    if (Readout)
+        Readout->Start(Channel.Get());
+    // The text is asked for once the cursors have rested for the delay.
+    if (ReadoutDue == 0)
+        ReadoutDue = NowNs() + kReadoutDelayNs;
+    ListReadout();
 }
 
 void TWaveSup::PostponeReadout()
 {
-    if (!Readout || !Channel) {
-        ReadoutTimer.Stop();
-        return;
-    }
-    Readout->Start(Channel.Get());
-    // Restarted on every move: the text is asked for once the cursors rest for the delay.
-    ReadoutTimer.Stop();
-    if (GetWindow() != nullptr && HasWindow())
-        ReadoutTimer.Start(GetWindow(), kReadoutDelayMs);
+    ReadoutDue = NowNs() + kReadoutDelayNs;
+    StartReadout();
 }
 
 void TWaveSup::ReadoutStep()
 {
     if (!Readout || !Channel) {
-        ReadoutTimer.Stop();
-        ShowReadoutText("");
+        ReadoutEvent.RemoveFrom(0);
+        ReadoutListed = false;
+        ReadoutDue = 0;
+        if (!ReadoutText.empty())
+            ShowReadoutText("");
         return;
+    }
+    if (ReadoutDue != 0) {
+        if (NowNs() < ReadoutDue)
+            return;
+        ReadoutDue = 0;
     }
     char buffer[256] = {};
     if (!Readout->GetText(Channel.Get(), buffer, sizeof buffer))
         return;
-    ReadoutTimer.Stop();
+    ReadoutEvent.RemoveFrom(0);
+    ReadoutListed = false;
     ShowReadoutText(buffer);
 }
 
@@ -505,6 +959,15 @@ void TWaveSup::ShowReadoutText(const char* text)
     }
     ReadoutText = std::move(shown);
     InvalidateAll();
+}
+
+void TWaveSup::GetReadoutText(char* buffer, std::int32_t length) const
+{
+    if (buffer == nullptr || length <= 0)
+        return;
+    const std::size_t n = std::min(ReadoutText.size(), static_cast<std::size_t>(length - 1));
+    std::memcpy(buffer, ReadoutText.data(), n);
+    buffer[n] = '\0';
 }
 
 void TWaveSup::MouseButton(std::int32_t x, std::int32_t y, std::int32_t kind)
@@ -541,6 +1004,24 @@ bool TWaveSup::SetCursorAt(std::int32_t x, std::int32_t)
     return true;
 }
 
+void TWaveSup::ScaleUp()
+{
+    if (Channel)
+        Channel->SetYExp(Channel->GetYExp() - 1);
+}
+
+void TWaveSup::ScaleDown()
+{
+    if (Channel)
+        Channel->SetYExp(Channel->GetYExp() + 1);
+}
+
+void TWaveSup::RunPopupAction()
+{
+    if (PopupAction)
+        PopupAction(*this);
+}
+
 void TWaveSup::ContextMenu(std::int32_t x, std::int32_t y)
 {
     if (GetWindow() == nullptr)
@@ -555,12 +1036,114 @@ void TWaveSup::ContextMenu(std::int32_t x, std::int32_t y)
     PopupActive = true;
     const std::int32_t chosen = popup->Track(x, y);
     PopupActive = false;
-    if (chosen == kPopupAction && PopupAction)
-        PopupAction(*this);
-    else if (chosen == kScaleUp && Channel)
-        Channel->SetYExp(Channel->GetYExp() - 1);
-    else if (chosen == kScaleDown && Channel)
-        Channel->SetYExp(Channel->GetYExp() + 1);
+    if (chosen == kPopupAction)
+        RunPopupAction();
+    else if (chosen == kScaleUp)
+        ScaleUp();
+    else if (chosen == kScaleDown)
+        ScaleDown();
+}
+
+std::int32_t TWaveSup::DrawStrip(TWndDraw& draw, std::int32_t top, std::int32_t scale)
+{
+    const std::int32_t b = std::max(1, scale);
+    const std::int64_t stripBottom = static_cast<std::int64_t>(b) * StripHeight;
+    const std::int32_t next = Clamp32(top + stripBottom);
+    const std::int32_t w = std::min(StripWidth, Width);
+    if (w <= 0 || StripHeight <= 0)
+        return next;
+    const TStripScale& s = Scale;
+    const std::int32_t wide = (b / 3) * 2 + 1;
+    const std::int32_t right = Clamp32(static_cast<std::int64_t>(b) * w);
+    const auto rowY = [&](std::int32_t row) {
+        return Clamp32(top + static_cast<std::int64_t>(b) * row + b / 2);
+    };
+    const auto grid = [&](std::int32_t x0, std::int32_t x1) {
+        ForEachGridRow(s, StripHeight, MajorEvery, [&](std::int32_t row, std::int32_t kind) {
+            if (kind == 0 && MajorEvery >= 2)
+                draw.SetPen(1, kPrintMinor);
+            else
+                draw.SetPen(wide, kind == 0 ? kMidGrey : kDarkGrey);
+            draw.Line(x0, rowY(row), x1, rowY(row));
+        });
+    };
+    // Marked runs first, so that the grid lies on them.
+    for (std::int32_t c = 0; c < w;) {
+        if (!Selected[BitmapColumn(c)]) {
+            ++c;
+            continue;
+        }
+        std::int32_t end = c;
+        while (end < w && Selected[BitmapColumn(end)])
+            ++end;
+        draw.FillRect(TRect{Clamp32(static_cast<std::int64_t>(b) * c), top,
+                            Clamp32(static_cast<std::int64_t>(b) * end), next},
+                      TBrush{SelectColour});
+        c = end;
+    }
+    grid(0, right);
+    if (s.RefRow >= 0) {
+        draw.SetPen(wide, kBlack);
+        draw.Line(0, rowY(s.RefRow), right, rowY(s.RefRow));
+    }
+    // Every column in one shape; a column without values is empty (top = bottom).
+    std::vector<std::int32_t> tops(static_cast<std::size_t>(w), top);
+    std::vector<std::int32_t> bottoms(static_cast<std::size_t>(w), top);
+    const std::int64_t h1 = s.H1;
+    for (std::int32_t c = 0; c < std::min(ComputedColumns, w); ++c) {
+        const std::size_t bc = BitmapColumn(c);
+        const std::int32_t mn = ColumnMin[bc];
+        const std::int32_t mx = ColumnMax[bc];
+        if (!Drawable(mn, mx, NotF0))
+            continue;
+        const std::int64_t t = std::max<std::int64_t>(0, b * (s.OffsetZero - h1 * mx) / s.S);
+        const std::int64_t bottom = std::min<std::int64_t>(
+            stripBottom, std::max<std::int64_t>(b * (s.OffsetZero - h1 * mn) / s.S + 1, b + t));
+        if (bottom <= t)
+            continue;
+        tops[static_cast<std::size_t>(c)] = Clamp32(top + t);
+        bottoms[static_cast<std::size_t>(c)] = Clamp32(top + bottom);
+    }
+    draw.FillColumns(0, b, tops.data(), bottoms.data(), w, TBrush{kPrintTrace});
+    if (Channel) {
+        draw.SetPen(b, kBlack);
+        const auto x = [&](std::int32_t column) {
+            return Clamp32(static_cast<std::int64_t>(b) * column + b / 2);
+        };
+        if (MarkerColumn > 0 && MarkerColumn < w && Channel->GetScrollPos() < Channel->GetCount())
+            draw.Line(x(MarkerColumn), top, x(MarkerColumn), next);
+        const auto cursor = [&](std::int32_t column, std::int32_t direction) {
+            if (column < 0 || column >= w)
+                return;
+            draw.Line(x(column), top, x(column), next);
+            if (CursorFlags)
+                draw.Line(x(column), rowY(0), x(column) + direction * kFlagWidth * b, rowY(0));
+        };
+        cursor(InitialColumn, -1);
+        cursor(FinalColumn, 1);
+    }
+    return next;
+}
+
+std::int32_t TWaveSup::DrawTimeAxis(TWndDraw& draw, std::int32_t top, std::int32_t scale)
+{
+    const std::int32_t b = std::max(1, scale);
+    const std::int64_t width = static_cast<std::int64_t>(b) * std::max(0, StripWidth);
+    draw.SetPen(b, kBlack);
+    draw.Line(0, top, Clamp32(width), top);
+    if (DurationMs > 0 && width > 0) {
+        const std::int64_t ticks = std::min<std::int64_t>(DurationMs / 100, kMaxTicks);
+        for (std::int64_t i = 0; i <= ticks; ++i) {
+            const std::int64_t t = i * 100;
+            const std::int32_t x =
+                Clamp32(static_cast<std::int64_t>(std::nearbyint(static_cast<double>(t) *
+                                                                 static_cast<double>(width) / DurationMs)) +
+                        b / 2);
+            const std::int32_t length = (i % 10 == 0 ? 12 : 6) * b;
+            draw.Line(x, top, x, Clamp32(static_cast<std::int64_t>(top) + length));
+        }
+    }
+    return Clamp32(static_cast<std::int64_t>(top) + 15 * static_cast<std::int64_t>(b));
 }
 
 } // namespace vk27

@@ -4,6 +4,8 @@
 
 #include "ui/WavePix.h"
 #include "ui/framework/GenClss.h"
+#include "ui/framework/UpdThread.h"
+#include "wave/CurList.h"
 #include "wave/VK27Def.h"
 #include "wave/WaveObj.h"
 #include "wave/WaveView.h"
@@ -62,6 +64,12 @@ public:
     static constexpr std::int32_t kMaxWidth = 2048;
     /// Columns of a cursor's flag.
     static constexpr std::int32_t kFlagWidth = 10;
+    /// Samples one computation step scans at most, so that input and painting come between.
+    static constexpr std::int32_t kStepWork = 32768;
+    /// Samples one step asks the image for (channel samples; fewer while recording).
+    static constexpr std::int32_t kPullSamples = 16384;
+    /// Flag of the update list: move the entry and run one step at once.
+    static constexpr std::uint32_t kRunNow = 0x10000;
 
     TWaveSup();
 
@@ -75,6 +83,20 @@ public:
     /// The caption of the first context-menu entry and what it runs.
     void SetPopup(const std::string& text, std::function<void(TWaveSup&)> action);
 
+    /// The update list whose steps compute the columns and ask for the readout (not owned; it
+    /// must outlive the plot or be taken back with nil). Without one the plot uses a list of
+    /// its own, paced from its own window.
+    void SetUpdList(TUpdList* list);
+    TUpdList& GetUpdList();
+    /// The pacing thread bound to this plot's window: started when the window exists, stopped
+    /// when it goes. A different previous thread is stopped. Not owned.
+    void SetUpdateThread(UpdateThread* thread);
+    /// Marked intervals drawn with the selection brush (nil: the channel's attachment when that
+    /// is a cursor list). Counted.
+    void SetCursorList(ICurList* list);
+    /// Every how many grid lines a major one (below 2: none).
+    void SetMajorEvery(std::int32_t every);
+
     void WindowCreated() override;
     void WindowDestroyed() override;
     void Resized() override;
@@ -86,26 +108,75 @@ public:
     void Paint(TWndDraw& draw, const TRect& rect) override;
     void ContextMenu(std::int32_t x, std::int32_t y) override;
 
+    /// Unregisters the plot's steps from its update list.
+    void StopUpdates();
+    /// Whether a readout kind is attached.
+    bool IsReadoutEnabled() const { return static_cast<bool>(Readout); }
+    /// Restarts the readout at once and shows its text once the cursors rest.
+    void StartReadout();
+    /// The shown readout text, cut to length - 1 characters.
+    void GetReadoutText(char* buffer, std::int32_t length) const;
+    void ScaleUp();
+    void ScaleDown();
+    /// Runs the first popup entry's action.
+    void RunPopupAction();
+    const std::string& GetPopupText() const { return PopupText; }
+
+    /// All columns again from column 0.
+    void RestartColumns();
+    /// One bounded step of the column computation (the update list calls it).
+    void ComputeColumns();
+    /// The vertical mapping from the channel's settings; the background must be drawn again.
+    void SetupScale();
+    /// The background of screen columns from..to - 1 into the bitmap.
+    void DrawBackground(std::int32_t from, std::int32_t to);
+    /// The computed columns among from..to - 1 into the bitmap (background first where needed).
+    void DrawColumns(std::int32_t from, std::int32_t to);
+    /// Marks the columns from..to - 1 that lie in an interval of list (nil: none).
+    void MarkSelection(ICurList* list, std::int32_t from, std::int32_t to);
+    /// Moves the window's content and the ring origin by k whole columns.
+    void ScrollBy(std::int32_t k);
+    /// SetupScale, then the background (when asked), and all columns again.
+    void Rescale(bool redrawBackground);
+    void ShowReadoutText(const char* text);
+
+    /// The strip for copying and printing at integer scale (below 1 is 1), without background:
+    /// grid, reference line, marked runs, columns as one shape, marker and cursors. Returns
+    /// top + scale x StripHeight.
+    std::int32_t DrawStrip(TWndDraw& draw, std::int32_t top, std::int32_t scale);
+    /// The time axis under a strip: ticks every 100 ms, a long one every second. Returns
+    /// top + 15 x scale.
+    std::int32_t DrawTimeAxis(TWndDraw& draw, std::int32_t top, std::int32_t scale);
+
     // What the tests and the main window read.
     const TWavePixView& GetPixView() const { return PixView; }
     std::int32_t GetWidth() const { return Width; }
     std::int32_t GetHeight() const { return Height; }
     std::int32_t GetComputedColumns() const { return ComputedColumns; }
-    std::int32_t GetColumnMin(std::int32_t c) const { return ColumnMin[static_cast<std::size_t>(c)]; }
-    std::int32_t GetColumnMax(std::int32_t c) const { return ColumnMax[static_cast<std::size_t>(c)]; }
+    /// Column values by screen column.
+    std::int32_t GetColumnMin(std::int32_t c) const { return ColumnMin[BitmapColumn(c)]; }
+    std::int32_t GetColumnMax(std::int32_t c) const { return ColumnMax[BitmapColumn(c)]; }
+    bool IsSelected(std::int32_t c) const { return Selected[BitmapColumn(c)]; }
+    std::int32_t GetOrigin() const { return Origin; }
+    std::int32_t GetColumnLimit() const { return ColumnLimit; }
     std::int32_t GetInitialColumn() const { return InitialColumn; }
     std::int32_t GetFinalColumn() const { return FinalColumn; }
     std::int32_t GetMarkerColumn() const { return MarkerColumn; }
+    std::int32_t GetDurationMs() const { return DurationMs; }
     const TStripScale& GetScale() const { return Scale; }
     const std::string& GetReadoutText() const { return ReadoutText; }
     const std::string& GetLabelText() const { return LabelText; }
     bool HasCursorFlags() const { return CursorFlags; }
     /// Columns scanned since the last full computation began (how much a shift saved).
     std::int32_t GetColumnsScanned() const { return ColumnsScanned; }
-    /// Asks the readout for its text now, as the delay's end does.
+    /// Image samples the last computation step scanned.
+    std::int32_t GetLastStepWork() const { return LastStepWork; }
+    /// Whether the column computation is listed for further steps.
+    bool IsComputing() const { return ComputeListed; }
+    /// One readout step, as the update list runs it.
     void ReadoutStep();
-    /// Whether the readout waits for the cursors to stop.
-    bool IsReadoutPending() const { return ReadoutTimer.IsStarted(); }
+    /// Whether the readout waits for the cursors to stop or for its text.
+    bool IsReadoutPending() const { return ReadoutListed; }
 
     /// Wave view notifications.
     void ViewChanged();
@@ -122,7 +193,7 @@ private:
     class TLink final : public TWaveView {
     public:
         explicit TLink(TWaveSup& owner) : Owner(owner) {}
-        void ImageChanged(bool) override { Owner.DisplayChanged(); }
+        void ImageChanged(bool) override { Owner.Rescale(true); }
         void Detach() override;
         void LengthChanged() override { Owner.ViewChanged(); }
         void ViewChanged() override { Owner.ViewChanged(); }
@@ -135,41 +206,93 @@ private:
         TWaveSup& Owner;
     };
 
-    void SetupScale();
+    /// A step of this plot on its update list.
+    class TStep final : public TListedUpdate {
+    public:
+        TStep(TWaveSup& owner, void (TWaveSup::*step)()) : Owner(owner), Step(step) {}
+        ~TStep() = default;
+        void Update(std::int32_t) override { (Owner.*Step)(); }
+
+    private:
+        TWaveSup& Owner;
+        void (TWaveSup::*Step)();
+    };
+
+    std::size_t BitmapColumn(std::int32_t c) const
+    {
+        return Width > 0 ? static_cast<std::size_t>(((c % Width) + Width + Origin) % Width) : 0;
+    }
     /// Image samples of channel samples: the period ratio, 1 when either period is 0.
     std::int32_t Conv(std::int32_t sample) const;
-    void ComputeColumns(std::int32_t from, std::int32_t to);
-    void RedrawBitmap();
+    /// Whether the image still takes samples from its pipe.
+    bool Receiving(IWaveImg* image) const;
+    void ListCompute(std::uint32_t flags);
+    void ListReadout();
+    void ComputeStep();
+    /// Background or columns of one unwrapped run of bitmap columns.
+    void DrawBackgroundPart(TWndDraw& draw, std::int32_t x0, std::int32_t x1);
+    void DrawColumnsPart(TWndDraw& draw, std::int32_t from, std::int32_t to);
+    ICurList* MarkList() const;
+    void InvalidateColumns(std::int32_t from, std::int32_t to);
     void DrawCursorsAndMarker(TWndDraw& draw);
     void UpdateCursorColumns();
     void UpdateLabel();
     void PostponeReadout();
-    void ShowReadoutText(const char* text);
-    void FullRecompute();
+    void ResetReadout();
+    void ClearReadoutText();
+    void InvalidateTextBand();
+    void BindThread();
+    void FullRedraw();
+    void UpdateDuration();
 
+    std::unique_ptr<TUpdList> OwnList; // before the steps: they leave it before it goes
+    TUpdList* List = nullptr;
+    UpdateThread* Thread = nullptr;
+    bool ThreadBound = false;
+    TStep ComputeEvent;
+    TStep ReadoutEvent;
+    bool ComputeListed = false;
+    bool ReadoutListed = false;
     TLink Link;
     TWavePixView PixView;
     TRef<TWaveObjSup> Channel;
     TRef<IWaveReadout> Readout;
+    TRef<ICurList> CursorList;
     std::string ReadoutKind;
     std::int32_t ReadoutChannel = 1;
+    std::int64_t ReadoutDue = 0; // steady-clock ns; 0 when not waiting
     std::string ReadoutText;
     std::string LabelText;
     std::string PopupText;
     std::function<void(TWaveSup&)> PopupAction;
-    TInvokeTimer ReadoutTimer;
     bool PopupActive = false;
+    std::int32_t TextHeight = 16; // of the stock font, measured at the first paint
     std::int32_t Width = 0;
     std::int32_t Height = 0;
+    std::int32_t Origin = 0;
     TWndBitmap Bitmap;
     TStripScale Scale;
     TColour TraceColour = vk27::RGB(0, 128, 0);
+    TColour SelectColour = vk27::RGB(160, 160, 164);
     std::array<std::int32_t, kMaxWidth> ColumnMin{};
     std::array<std::int32_t, kMaxWidth> ColumnMax{};
+    std::array<bool, kMaxWidth> Selected{};
     bool CursorFlags = true;
     bool NotF0 = true;
+    std::int32_t MajorEvery = 0;
+    std::int32_t StripWidth = 0;
+    std::int32_t StripHeight = 0;
     std::int32_t ComputedColumns = 0;
+    std::int32_t ColumnLimit = 0;
+    std::int32_t DrawnColumns = 0;
+    std::int32_t DurationMs = 0;
+    // The column being scanned when a step ran out of work inside it: next image sample and
+    // the extremes so far (PartialNext < 0: none).
+    std::int32_t PartialNext = -1;
+    std::int32_t PartialMin = 0;
+    std::int32_t PartialMax = 0;
     std::int32_t ColumnsScanned = 0;
+    std::int32_t LastStepWork = 0;
     std::int32_t MarkerColumn = -1;
     std::int32_t InitialColumn = -1;
     std::int32_t FinalColumn = -1;

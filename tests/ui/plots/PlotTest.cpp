@@ -3,9 +3,9 @@
 #include "../UiFixture.h"
 #include "timedomain/WReadout.h"
 #include "ui/VK27Link.h"
-#include "ui/ZoomSup.h"
 #include "ui/WavePix.h"
 #include "ui/WaveSup.h"
+#include "ui/ZoomSup.h"
 #include "wave/WaveDescriptor.h"
 #include "wave/WavePipe.h"
 
@@ -52,6 +52,13 @@ TRef<TWaveObjSup> MakeChannel(const std::vector<float>& values, const char* name
     TRef<TWaveObjSup> wave(New<TWaveObjSup>());
     wave->SetSource(pipe.Get(), 0, true);
     return wave;
+}
+
+/// Runs the plot's column steps until it has nothing left to compute.
+void ComputeAll(TWaveSup& plot)
+{
+    while (plot.IsComputing())
+        plot.ComputeColumns();
 }
 
 std::vector<float> Sine(std::int32_t count)
@@ -316,6 +323,7 @@ protected:
         TRef<TWaveSup> plot(New<TWaveSup>());
         EXPECT_TRUE(plot->CreateOwnDCChild(0, 0, w, h, Parent->GetHandle()));
         plot->AttachChannel(channel);
+        ComputeAll(*plot);
         return plot;
     }
 
@@ -377,6 +385,7 @@ TEST_F(PlotWindow, ScrollingByColumnsScansOnlyTheUncovered)
     for (std::int32_t c = 0; c < 300; ++c)
         before[static_cast<std::size_t>(c)] = plot->GetColumnMax(c);
     wave->SetView(30, 3030, 100, 200);
+    ComputeAll(*plot);
     EXPECT_EQ(plot->GetColumnsScanned(), 3);
     for (std::int32_t c = 0; c < 297; ++c)
         ASSERT_EQ(plot->GetColumnMax(c), before[static_cast<std::size_t>(c + 3)]) << c;
