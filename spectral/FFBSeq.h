@@ -101,9 +101,10 @@ private:
 
     std::unique_ptr<TFFBSlot[]> Slots;
     void* Context = nullptr;
-    alignas(64) std::atomic<std::uint32_t> Pushed{0};
-    std::atomic<std::uint32_t> Wanted{0}; ///< the second stage's count the sleeping owner waits for
-    std::atomic<bool> Draining{false};    ///< the owner waits: partial batches go on at once
+    alignas(64) std::atomic<std::uint32_t> Pushed{0}; // written per frame: a line of its own
+    // Written only when the owner waits or stops.
+    alignas(64) std::atomic<std::uint32_t> Wanted{0}; ///< the second stage's count the owner waits for
+    std::atomic<bool> Draining{false};                ///< the owner waits: partial batches go on at once
     std::atomic<bool> Quit{false};
     std::uint32_t Taken = 0;    // owner only
     std::uint32_t Finished = 0; // owner only: the second stage's count last seen

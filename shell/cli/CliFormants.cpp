@@ -5,6 +5,8 @@
 #include "spectral/FFBSeq.h"
 #include "text/Numbers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -12,16 +14,28 @@
 namespace vk27 {
 namespace {
 
-constexpr std::int32_t kDefaultOrder = 14;
-// As the formant list computes: the middle half weighted 4 times, no pre-emphasis (the first
-// difference already tilts the spectrum).
+// The settings the workstation computes formants with, so that this command gives the frames its
+// time-frequency window shows:
+// - frames are pitch-synchronous: one period from a quarter period before each epoch of the
+//   epoch finder (the external component when installed, else the built-in one with a 2000 Hz
+//   ceiling); in an unvoiced stretch every third epoch gives a record without analysis; records
+//   are not smoothed (averaging width 0);
+// - the channel goes through the 40 Hz high-pass and is then differenced;
+// - the middle half of each period is counted a second time with weight 4 (its squared errors
+//   times 16), which stresses the closed phase of the glottis;
+// - no pre-emphasis: the first difference already tilts the spectrum (the window's pre-emphasis
+//   of 1 is for its spectrogram only);
+// - order one coefficient per kilohertz of sampling rate plus 4 (14 at 10 kHz, 48 at 44.1 kHz),
+//   limited to 4 ... 256, as the window's "ncoef" default.
 constexpr double kListWeight = 4.0;
 constexpr double kListAlpha = 0.0;
+constexpr double kOrderExtra = 4.0;
+constexpr double kMinDefaultOrder = 4.0;
 
 struct TFormantArgs {
     std::string FileName;
     std::int32_t Channel = 1;
-    std::int32_t Order = kDefaultOrder;
+    std::optional<std::int32_t> Order; ///< the default for the channel's rate when not given
     bool Serial = false;
 };
 
@@ -72,6 +86,15 @@ std::optional<TFormantArgs> ParseArgs(std::span<const std::string_view> args, st
 
 } // namespace
 
+std::int32_t DefaultFormantOrder(double samplePeriodMs)
+{
+    if (!(samplePeriodMs > 0.0) || !std::isfinite(samplePeriodMs))
+        return static_cast<std::int32_t>(kMinDefaultOrder);
+    // A rate so high that 1 / period overflows still ends at the limit.
+    const double order = std::nearbyint(1.0 / samplePeriodMs) + kOrderExtra;
+    return static_cast<std::int32_t>(std::clamp(order, kMinDefaultOrder, static_cast<double>(kMaxLpcOrder)));
+}
+
 int RunFormants(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
                 const TWaveReadEnv& env, IEpochFinderLoader* loader)
 {
@@ -87,10 +110,11 @@ int RunFormants(std::span<const std::string_view> args, std::ostream& out, std::
         err << "vk27-cli formants: " << parsed->FileName << ": channel cannot be filtered\n";
         return 1;
     }
-    TFFBCompute compute(image.Get(), kListWeight, kListAlpha, parsed->Order, loader, !parsed->Serial);
+    const double dtMs = image->GetSamplePeriod();
+    const std::int32_t order = parsed->Order.value_or(DefaultFormantOrder(dtMs));
+    TFFBCompute compute(image.Get(), kListWeight, kListAlpha, order, loader, !parsed->Serial);
     TFFBRun run;
     run.Drive(compute);
-    const double dtMs = image->GetSamplePeriod();
     for (const TFFBFrame* record : run.Finished()) {
         out << FormatReal(record->FrameStart * dtMs, 0, 3) << '\t' << FormatReal(record->F1, 0, 3) << '\t'
             << FormatReal(record->F2, 0, 3) << '\t' << FormatReal(record->F3, 0, 3) << '\t'

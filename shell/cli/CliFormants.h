@@ -4,14 +4,21 @@
 #include "timedomain/EpchFind.h"
 #include "wavefile/GetWave.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <span>
 #include <string_view>
 
 namespace vk27 {
 
+/// The order formants are computed with unless one is given: round(1 / period) + 4 for a
+/// sample period in ms, i.e. one coefficient per kHz of rate plus 4, limited to 4 ... 256 (4 for a
+/// period that is not a positive number).
+[[nodiscard]] std::int32_t DefaultFormantOrder(double samplePeriodMs);
+
 /// FILE [--channel N] [--order P] [--serial]: one line per formant frame of channel N (1 unless
-/// given) at order P (14 unless given; limited to 1 ... 256): start in ms (3 decimals), F1, F2 and
+/// given) at order P (limited to 1 ... 256; unless given, DefaultFormantOrder of the channel's
+/// sample period), with the workstation's formant settings: start in ms (3 decimals), F1, F2 and
 /// F3 in kHz (3 decimals), level in dB (1 decimal) and frame length in ms (3 decimals),
 /// tab-separated. --serial runs the stages in one thread (same output). Exit code 0 when done, 1
 /// when the file gives no channel, 2 for wrong arguments.

@@ -10,6 +10,7 @@
 #include "wavefile/WaveFileReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -17,37 +18,37 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vk27 {
 namespace {
 
-constexpr double kRateHz = 10000.0;
-
-/// A 120 Hz pulse train through resonators at 500, 1500, 2500 and 3500 Hz, one second at 10 kHz.
-std::vector<std::int16_t> Vowel()
+/// A 120 Hz pulse train through resonators at 500, 1500, 2500 and 3500 Hz, one second at rateHz,
+/// as an own wave file.
+std::string VowelFile(double rateHz, const char* sampleMs)
 {
+    const auto count = static_cast<std::size_t>(rateHz);
     const std::vector<double> x = test::SyntheticVowel(
-        10000, kRateHz, kRateHz / 120.0, {{500.0, 60.0}, {1500.0, 90.0}, {2500.0, 120.0}, {3500.0, 150.0}});
+        count, rateHz, rateHz / 120.0, {{500.0, 60.0}, {1500.0, 90.0}, {2500.0, 120.0}, {3500.0, 150.0}});
     double peak = 0.0;
     for (const double v : x)
         peak = std::max(peak, std::fabs(v));
     std::vector<std::int16_t> words(x.size());
     for (std::size_t i = 0; i < x.size(); ++i)
         words[i] = static_cast<std::int16_t>(std::lround(x[i] / peak * 16000.0));
-    return words;
-}
-
-std::string VowelFile()
-{
-    const std::vector<std::int16_t> words = Vowel();
-    return test::WaveBlock({"NSAMP=10000", "NCHAN=1", "sample_ms=0.1", "CH=1", "CHname=mic", "range=1"}) +
+    return test::WaveBlock({"NSAMP=" + std::to_string(count), "NCHAN=1", std::string("sample_ms=") + sampleMs,
+                            "CH=1", "CHname=mic", "range=1"}) +
            test::Words(words);
 }
 
 class FormantFileTest : public testing::Test {
 protected:
-    void SetUp() override { Files.Add("vowel.wav", VowelFile()); }
+    void SetUp() override
+    {
+        Files.Add("vowel.wav", VowelFile(10000.0, "0.1"));
+        Files.Add("vowel44k.wav", VowelFile(44100.0, "0.0226757"));
+    }
 
     int Run(const std::vector<std::string_view>& args)
     {
@@ -80,11 +81,27 @@ double Median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-TEST_F(FormantFileTest, VowelFormantsWithinOnePercent)
+/// The vowel at a rate, and the order the command takes for it unless told (one per kHz plus 4).
+struct TVowelCase {
+    const char* Name;
+    const char* File;
+    const char* DefaultOrder;
+};
+
+const TVowelCase kVowelCases[] = {
+    {"rate10k", "vowel.wav", "14"},
+    {"rate44k", "vowel44k.wav", "48"},
+};
+
+class VowelFormantTest : public FormantFileTest, public testing::WithParamInterface<TVowelCase> {};
+
+TEST_P(VowelFormantTest, DefaultSettingsGiveFormantsWithinOnePercent)
 {
-    ASSERT_EQ(Run({"vowel.wav"}), 0) << Err.str();
+    const TVowelCase& row = GetParam();
+    ASSERT_EQ(Run({row.File}), 0) << Err.str();
+    const std::string byDefault = Out.str();
     std::vector<double> f[3];
-    std::istringstream lines(Out.str());
+    std::istringstream lines(byDefault);
     std::string line;
     int voiced = 0;
     while (std::getline(lines, line)) {
@@ -111,6 +128,37 @@ TEST_F(FormantFileTest, VowelFormantsWithinOnePercent)
         for (const double x : f[k])
             off += std::fabs(x - expected[k]) > expected[k] * 0.01;
         EXPECT_LE(off, voiced / 10) << "F" << k + 1 << " frames off by more than 1 %";
+    }
+    // The default is the rate's order, not a fixed one (order 14 finds nothing at 44.1 kHz).
+    ASSERT_EQ(Run({row.File, "--order", row.DefaultOrder}), 0);
+    EXPECT_EQ(Out.str(), byDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, VowelFormantTest, testing::ValuesIn(kVowelCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+TEST(FormantDefaultOrderTest, OneCoefficientPerKilohertzPlusFour)
+{
+    struct TCase {
+        double SampleMs;
+        std::int32_t Order;
+    };
+    const TCase cases[] = {
+        {0.1, 14},              // 10 kHz
+        {1000.0 / 44100.0, 48}, // 44.1 kHz
+        {1000.0 / 11025.0, 15}, // 11.025 kHz rounds down
+        {0.4, 6},               // 2.5 per ms: a tie goes to the even 2
+        {10.0, 4},              // 100 Hz: the least order
+        {0.001, 256},           // 1 MHz: the largest order
+        {1e-320, 256},          // 1 / period overflows
+        {0.0, 4},               // no period
+        {-0.1, 4},              // a negative one
+        {std::nan(""), 4},      // not a number
+        {HUGE_VAL, 4},          // infinite
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.SampleMs);
+        EXPECT_EQ(DefaultFormantOrder(c.SampleMs), c.Order);
     }
 }
 
@@ -293,18 +341,21 @@ public:
 };
 
 struct TScripted {
-    explicit TScripted(std::vector<TScriptFinder::TEpoch> epochs, std::int32_t filled = 100000)
+    explicit TScripted(std::vector<TScriptFinder::TEpoch> epochs, std::int32_t filled = 100000,
+                       bool pipelined = false, int order = 4)
     {
         Image = New<TGrowingImage>(100000);
         Image->Filled = filled;
         Image->Recording = filled < 100000;
         TRef<IEpochFinder> finder(New<TScriptFinder>(std::move(epochs)));
-        Compute = std::make_unique<TFFBCompute>(Image.Get(), 1.0, 1.0, 4, finder, false);
+        Compute = std::make_unique<TFFBCompute>(Image.Get(), 1.0, 1.0, order, finder, pipelined);
     }
     TRef<TGrowingImage> Image;
     std::unique_ptr<TFFBCompute> Compute;
 };
 
+// The frame rules hold whether the stages run in the calling thread or on the workers; the
+// pipelined runs end with fewer records than a batch, which only the flush hands over.
 TEST(FormantSequenceTest, UnvoicedStretchGivesEveryThirdEpochAndVoicedFramesCloseTheirCycle)
 {
     // Unvoiced epochs every 100 samples, then three voiced ones of 80, then unvoiced again.
@@ -316,32 +367,194 @@ TEST(FormantSequenceTest, UnvoicedStretchGivesEveryThirdEpochAndVoicedFramesClos
     epochs.push_back({1160, 70});
     epochs.push_back({1300, 0});
     epochs.push_back({1400, 0});
-    TScripted s(epochs);
-    TFFBRun run;
-    ASSERT_TRUE(run.Drive(*s.Compute));
-    std::vector<std::pair<std::int32_t, std::int32_t>> frames; // start, length
-    for (const TFFBFrame* r : run.Finished())
-        frames.emplace_back(r->FrameStart, r->FrameLength);
     const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {
         {0, 0},          {300, 0},        {600, 0},        // every third unvoiced epoch from the second on
         {1000 - 20, 80}, {1080 - 20, 80}, {1160 - 17, 70}, // voiced: a quarter period before the epoch
         {1230 - 17, 70},                                   // the unvoiced epoch closes the last cycle
     };
-    EXPECT_EQ(frames, expected);
+    for (const bool pipelined : {false, true}) {
+        SCOPED_TRACE(pipelined ? "pipelined" : "serial");
+        TScripted s(epochs, 100000, pipelined);
+        ASSERT_EQ(s.Compute->IsPipelined(), pipelined);
+        TFFBRun run;
+        ASSERT_TRUE(run.Drive(*s.Compute));
+        std::vector<std::pair<std::int32_t, std::int32_t>> frames; // start, length
+        for (const TFFBFrame* r : run.Finished())
+            frames.emplace_back(r->FrameStart, r->FrameLength);
+        EXPECT_EQ(frames, expected);
+    }
 }
 
 TEST(FormantSequenceTest, FinderAtEndClosesThePendingPeriod)
 {
-    TScripted s({{1000, 80}, {1080, 60}});
-    TFFBRun run;
-    ASSERT_TRUE(run.Drive(*s.Compute));
-    ASSERT_EQ(run.Finished().size(), 3u);
-    const TFFBFrame& closing = *run.Finished()[2];
-    EXPECT_EQ(closing.FrameLength, 60);
-    EXPECT_EQ(closing.FrameStart, 1080 + 60 - 15);
-    EXPECT_EQ(s.Compute->EpochPos, 1140);
-    EXPECT_EQ(s.Compute->EpochPeriod, 0);
-    EXPECT_EQ(run.Finished()[1]->FrameLength, 60); // the shorter pending period does not apply upwards
+    for (const bool pipelined : {false, true}) {
+        SCOPED_TRACE(pipelined ? "pipelined" : "serial");
+        TScripted s({{1000, 80}, {1080, 60}}, 100000, pipelined);
+        TFFBRun run;
+        ASSERT_TRUE(run.Drive(*s.Compute));
+        ASSERT_EQ(run.Finished().size(), 3u);
+        const TFFBFrame& closing = *run.Finished()[2];
+        EXPECT_EQ(closing.FrameLength, 60);
+        EXPECT_EQ(closing.FrameStart, 1080 + 60 - 15);
+        EXPECT_GT(closing.LevelDb, -100.f); // analysed before it was handed over
+        EXPECT_EQ(s.Compute->EpochPos, 1140);
+        EXPECT_EQ(s.Compute->EpochPeriod, 0);
+        EXPECT_EQ(run.Finished()[1]->FrameLength, 60); // the shorter pending period does not apply upwards
+    }
+}
+
+/// Records the list of a formant list sees: each handed-over record must be finished and come
+/// in the order the records were made.
+class TCheckingList final : public EFFBList {
+public:
+    void FrameDone(TFFBFrame& record) override { Done.push_back(&record); }
+    std::vector<TFFBFrame*> Done;
+};
+
+// Long frames at a high order make the workers slower than the reading, so the ring fills and
+// the reading thread has to hand over batches while it goes; a list that takes records as the
+// formant list does (one ProcessFrame per record, finished ones handed over along the way) gets
+// them in order, each equal to the serial computation of it.
+TEST(FormantSequenceTest, SlowWorkersFillTheRingAndRecordsStayInOrder)
+{
+    constexpr int kOrder = 128;
+    std::vector<TScriptFinder::TEpoch> epochs;
+    for (int i = 0; i < 80; ++i)
+        epochs.push_back({1000 + i * 600, 600});
+    std::vector<std::unique_ptr<TFFBFrame>> records[2];
+    std::vector<TFFBFrame*> handed[2];
+    std::vector<std::size_t> handedBeforeFlush;
+    for (int mode = 0; mode < 2; ++mode) {
+        TScripted s(epochs, 100000, mode == 1, kOrder);
+        // A channel that is not constant, so the predictor has something to find.
+        for (std::size_t i = 0; i < s.Image->Samples.size(); ++i)
+            s.Image->Samples[i] = static_cast<float>(std::sin(0.05 * static_cast<double>(i)) +
+                                                     0.3 * std::sin(0.31 * static_cast<double>(i * i % 977)));
+        TCheckingList list;
+        while (s.Compute->NextFrame()) {
+            records[mode].push_back(std::make_unique<TFFBFrame>(s.Compute->FrameCapacity(), kOrder));
+            TFFBFrame& r = *records[mode].back();
+            r.FrameStart = s.Compute->FrameStart;
+            r.FrameLength = s.Compute->FrameLength;
+            s.Compute->ProcessFrame(&r, list);
+        }
+        handedBeforeFlush.push_back(list.Done.size());
+        s.Compute->FlushFrames(list);
+        EXPECT_TRUE(s.Compute->Exhausted());
+        handed[mode] = list.Done;
+    }
+    ASSERT_EQ(records[1].size(), 81u);
+    EXPECT_EQ(handedBeforeFlush[0], records[0].size()); // serial: each at once
+    EXPECT_GT(handedBeforeFlush[1], 0u);                // pipelined: batches along the way
+    for (int mode = 0; mode < 2; ++mode) {
+        ASSERT_EQ(handed[mode].size(), records[mode].size());
+        for (std::size_t i = 0; i < handed[mode].size(); ++i)
+            ASSERT_EQ(handed[mode][i], records[mode][i].get()) << "record " << i << " out of order";
+    }
+    for (std::size_t i = 0; i < records[0].size(); ++i) {
+        SCOPED_TRACE(i);
+        const TFFBFrame& serial = *records[0][i];
+        const TFFBFrame& pipelined = *records[1][i];
+        EXPECT_EQ(pipelined.LevelDb, serial.LevelDb);
+        EXPECT_EQ(pipelined.PoleCount, serial.PoleCount);
+        EXPECT_EQ(pipelined.F1, serial.F1);
+        EXPECT_EQ(pipelined.Values, serial.Values);
+    }
+}
+
+// A sequence freed in the middle of a run (the list detached) ends its workers and leaves the
+// records still inside untouched by the list; freeing must not wait for a flush.
+TEST(FormantSequenceTest, FreedWithRecordsInsideEndsItsWorkers)
+{
+    std::vector<TScriptFinder::TEpoch> epochs;
+    for (int i = 0; i < 40; ++i)
+        epochs.push_back({1000 + i * 100, 100});
+    for (const int made : {3, 40}) {
+        SCOPED_TRACE(made);
+        std::vector<std::unique_ptr<TFFBFrame>> records;
+        TCheckingList list;
+        {
+            TScripted s(epochs, 100000, true, 16);
+            for (int i = 0; i < made && s.Compute->NextFrame(); ++i) {
+                records.push_back(std::make_unique<TFFBFrame>(s.Compute->FrameCapacity(), 16));
+                records.back()->FrameStart = s.Compute->FrameStart;
+                records.back()->FrameLength = s.Compute->FrameLength;
+                s.Compute->ProcessFrame(records.back().get(), list);
+            }
+        }
+        EXPECT_LE(list.Done.size(), records.size());
+        for (std::size_t i = 0; i < list.Done.size(); ++i)
+            EXPECT_EQ(list.Done[i], records[i].get());
+    }
+}
+
+/// Stages that mark each record: the first sets Param1, the second checks it and sets Param2.
+/// The second stage waits at a gate until the test opens it.
+struct TMarkingStages {
+    std::atomic<bool> Open{false};
+    std::atomic<int> OutOfTurn{0};
+
+    static void First(void* self, TFFBSlot& slot)
+    {
+        static_cast<void>(self);
+        slot.Record->Param1 = static_cast<float>(slot.Count);
+    }
+    static void Second(void* self, TFFBSlot& slot)
+    {
+        auto& s = *static_cast<TMarkingStages*>(self);
+        while (!s.Open.load())
+            std::this_thread::yield();
+        if (slot.Record->Param1 != static_cast<float>(slot.Count))
+            ++s.OutOfTurn;
+        slot.Record->Param2 = slot.Record->Param1 + 1.f;
+    }
+};
+
+TEST(FormantPipelineTest, FullRingRefusesASlotAndRecordsComeOutInOrder)
+{
+    TMarkingStages stages;
+    std::unique_ptr<TFFBPipeline> pipe =
+        TFFBPipeline::Start(&TMarkingStages::First, &TMarkingStages::Second, &stages);
+    ASSERT_TRUE(pipe);
+    // Not a multiple of the batch, so the last records are a partial batch only Wait(All) drives.
+    const int count = 3 * static_cast<int>(TFFBPipeline::kSlots) + 5;
+    std::vector<TFFBFrame> records(static_cast<std::size_t>(count), TFFBFrame(0, 0));
+    std::vector<TFFBFrame*> out;
+    int pushed = 0;
+    // With the second stage shut, exactly a ring of records goes in.
+    while (TFFBSlot* slot = pipe->FreeSlot()) {
+        slot->Record = &records[static_cast<std::size_t>(pushed)];
+        slot->Count = pushed++;
+        pipe->Push();
+    }
+    EXPECT_EQ(pushed, static_cast<int>(TFFBPipeline::kSlots));
+    EXPECT_EQ(pipe->TakeFinished(), nullptr);
+    stages.Open.store(true);
+    while (pushed < count) {
+        TFFBSlot* slot = pipe->FreeSlot();
+        if (slot == nullptr) {
+            pipe->Wait(EFFBWait::Batch);
+            std::size_t before = out.size();
+            while (TFFBFrame* done = pipe->TakeFinished())
+                out.push_back(done);
+            ASSERT_GT(out.size(), before) << "a wait for a batch returned with none finished";
+            continue;
+        }
+        slot->Record = &records[static_cast<std::size_t>(pushed)];
+        slot->Count = pushed++;
+        pipe->Push();
+    }
+    pipe->Wait(EFFBWait::All);
+    while (TFFBFrame* done = pipe->TakeFinished())
+        out.push_back(done);
+    ASSERT_EQ(out.size(), records.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        ASSERT_EQ(out[i], &records[i]) << "record " << i << " out of order";
+        EXPECT_EQ(records[i].Param2, static_cast<float>(i) + 1.f) << i;
+    }
+    EXPECT_EQ(stages.OutOfTurn.load(), 0);
+    pipe->Wait(EFFBWait::All); // nothing outstanding: returns at once
+    EXPECT_EQ(pipe->TakeFinished(), nullptr);
 }
 
 TEST(FormantSequenceTest, FrameOfARecordingChannelIsDeferredNotWaitedFor)
