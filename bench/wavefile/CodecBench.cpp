@@ -1,8 +1,9 @@
 // The compressed codec: encode and decode speed in samples/s over a minute of a speech-like
 // 20 kHz channel (a vowel-like harmonic series under a syllable envelope, with breath noise),
 // and the compressed size relative to the 16-bit samples. The same samples are left as
-// $TMPDIR/vk27_codec_bench/speech.wav for the comparison with
+// $TMPDIR/vk27_codec_bench/speech.wav, and when flac is installed it is timed on them
 //   flac -8 -f speech.wav && flac -d -f speech.flac
+// in wall time, its process start included (about a millisecond).
 #include "wavefile/WFileOut.h"
 #include "wavefile/WaveCodec.h"
 
@@ -12,7 +13,12 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 #include <vector>
+
+extern char** environ;
 
 namespace vk27 {
 namespace {
@@ -90,12 +96,16 @@ void BM_Decode(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
 
+std::filesystem::path BenchFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::filesystem::path(tmp != nullptr ? tmp : "/tmp") / "vk27_codec_bench";
+}
+
 /// The speech as a RIFF file for flac, written once.
 void WriteWave()
 {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::filesystem::path dir =
-        std::filesystem::path(tmp != nullptr ? tmp : "/tmp") / "vk27_codec_bench";
+    const std::filesystem::path dir = BenchFolder();
     std::filesystem::create_directories(dir);
     THeaderWriteGroup group;
     group.SampleCount = kSamples;
@@ -117,9 +127,56 @@ void BM_WriteWaveForFlac(benchmark::State& state)
         WriteWave();
 }
 
+/// Runs flac with args, straight and not through a shell; false when it is not installed or
+/// fails.
+bool RunFlac(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    std::string name = "flac";
+    argv.push_back(name.data());
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "flac", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_FlacEncode(benchmark::State& state)
+{
+    const std::filesystem::path dir = BenchFolder();
+    for (auto _ : state)
+        if (!RunFlac(
+                {"-8", "-f", "-s", "-o", (dir / "speech.flac").string(), (dir / "speech.wav").string()})) {
+            state.SkipWithError("flac is not installed or failed");
+            return;
+        }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+    std::error_code error;
+    const auto flacBytes = std::filesystem::file_size(dir / "speech.flac", error);
+    state.counters["flac_to_wav"] = static_cast<double>(flacBytes) / static_cast<double>(44 + 2 * kSamples);
+}
+
+void BM_FlacDecode(benchmark::State& state)
+{
+    const std::filesystem::path dir = BenchFolder();
+    for (auto _ : state)
+        if (!RunFlac({"-d", "-f", "-s", "-o", (dir / "back.wav").string(), (dir / "speech.flac").string()})) {
+            state.SkipWithError("flac is not installed or failed");
+            return;
+        }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteWaveForFlac)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlacEncode)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlacDecode)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vk27
