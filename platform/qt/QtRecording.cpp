@@ -100,6 +100,11 @@ void PlayPicture(QPainter& painter, const QPicture& picture, const QRect& rect, 
     painter.restore();
 }
 
+QClipboard* Clipboard()
+{
+    return QGuiApplication::instance() != nullptr ? QGuiApplication::clipboard() : nullptr;
+}
+
 } // namespace
 
 TQtWindowAdapter::TRecordingSlot::TRecordingSlot() = default;
@@ -281,17 +286,80 @@ void TQtWindowAdapter::PlayRecording(TWndHandle target, const TRect& rect, TWndH
     Blit(host, ToQRect(rect).intersected(image->rect()));
 }
 
-// The clipboard and the printer answer "not available" until they are written.
-bool TQtWindowAdapter::SetClipboardText(std::string_view) { return false; }
+bool TQtWindowAdapter::SetClipboardText(std::string_view text)
+{
+    QClipboard* clipboard = Clipboard();
+    if (clipboard == nullptr)
+        return false;
+    clipboard->setText(FromSystemText(text));
+    return true;
+}
 
-bool TQtWindowAdapter::SetClipboardImage(TWndHandle) { return false; }
+bool TQtWindowAdapter::SetClipboardImage(TWndHandle recording)
+{
+    TRecordingSlot* slot = ResolveRecording(recording);
+    QClipboard* clipboard = Clipboard();
+    if (slot == nullptr || clipboard == nullptr)
+        return false;
+    const QPicture* picture = FinishRecording(*slot);
+    const QRect whole(0, 0, slot->Width, slot->Height);
 
-std::string TQtWindowAdapter::GetClipboardText() { return {}; }
+    QByteArray svg;
+    {
+        QBuffer buffer(&svg);
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(whole.size());
+        generator.setViewBox(whole);
+        // Screen pixels: the pasted drawing has the size it had on the screen.
+        generator.setResolution(96);
+        QPainter painter;
+        if (!painter.begin(&generator))
+            return false;
+        PlayPicture(painter, *picture, whole, slot->Width, slot->Height);
+        painter.end();
+    }
 
+    QImage image(whole.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    image.fill(qRgb(255, 255, 255));
+    {
+        QPainter painter(&image);
+        PlayPicture(painter, *picture, whole, slot->Width, slot->Height);
+    }
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
+            return false;
+    }
+
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("image/svg+xml"), svg);
+    data->setData(QStringLiteral("image/png"), png);
+    clipboard->setMimeData(data.release());
+    return true;
+}
+
+std::string TQtWindowAdapter::GetClipboardText()
+{
+    QClipboard* clipboard = Clipboard();
+    if (clipboard == nullptr)
+        return {};
+    return ToSystemText(clipboard->text());
+}
+
+// The printer answers "not available" until it is written.
 TPrintPage TQtWindowAdapter::BeginPrint(std::string_view) { return {}; }
 
 bool TQtWindowAdapter::EndPrint(TWndHandle) { return false; }
 
-void TQtWindowAdapter::SetPrintFile(std::string_view path) { PrintFile = FromSystemText(path); }
+void TQtWindowAdapter::SetPrintFile(std::string_view path)
+{
+    PrintFile = FromSystemText(path);
+}
 
 } // namespace vk27

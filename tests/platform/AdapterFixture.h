@@ -4,6 +4,7 @@
 
 #include "platform/qt/QtAdapter.h"
 #include "platform/qt/QtPlatform.h"
+#include "tests/platform/PlotCopy.h"
 
 #include <QImage>
 #include <cstdint>
@@ -14,7 +15,7 @@
 namespace vk27 {
 
 inline constexpr TColour kWhite = RGB(255, 255, 255);
-inline constexpr TColour kStripColour = RGB(200, 20, 40);
+inline constexpr TColour kStripColour = kCopyStripColour;
 
 /// Columns of a plot strip: tops and bottoms of one colour from FillColumns.
 struct TColumns {
@@ -41,12 +42,7 @@ inline TColumns WaveColumns(std::int32_t x, std::int32_t count, std::int32_t mid
 {
     TColumns columns;
     columns.X = x;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::int32_t a = (i * 7) % (2 * swing + 1) - swing;
-        const std::int32_t b = (i * 3) % (swing + 1);
-        columns.Tops.push_back(mid - std::abs(a) - 1);
-        columns.Bottoms.push_back(mid + b + 1);
-    }
+    WaveStrip(count, mid, swing, columns.Tops, columns.Bottoms);
     return columns;
 }
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
-#include <functional>
+#include <ostream>
 
 namespace vk27 {
 namespace {
@@ -27,6 +27,11 @@ const TColumnsCase kColumnsCases[] = {
     {"columns far to the right wrap nowhere", {10, INT32_MAX, {2, 2, 2}, {4, 4, 4}}},
     {"columns from far to the left", {INT32_MIN, 1 << 30, {0, 0, 7}, {30, 30, 9}}},
 };
+
+void PrintTo(const TColumnsCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class ColumnsTest : public AdapterTest, public testing::WithParamInterface<TColumnsCase> {};
 
@@ -175,6 +180,11 @@ const TScaleCase kScaleCases[] = {
     {"three times", 3, 1, 2, false},
     {"twice, through another recording", 2, 5, 7, true},
 };
+
+void PrintTo(const TScaleCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class ScaledPlayTest : public AdapterTest, public testing::WithParamInterface<TScaleCase> {};
 
