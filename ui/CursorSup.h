@@ -29,6 +29,7 @@ public:
     std::int32_t GetSelected() const { return Selected; }
     const std::string& GetText() const { return Text; }
     TWndHandle GetSpin() const { return Spin; }
+    TWndHandle GetLabel() const { return Label; }
     bool IsInitialChecked() const;
     bool IsFinalChecked() const;
 

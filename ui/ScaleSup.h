@@ -30,6 +30,7 @@ public:
     /// 0 full scale, 1 value at the initial cursor, 2 at the final one.
     std::int32_t GetMode() const { return Mode; }
     TWndHandle GetSpin() const { return Spin; }
+    TWndHandle GetLabel() const { return Label; }
 
     void WindowCreated() override;
     void Resized() override;

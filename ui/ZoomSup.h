@@ -34,6 +34,7 @@ public:
     const std::string& GetText() const { return Text; }
     bool IsZoomInShown();
     bool IsZoomOutShown();
+    TWndHandle GetLabel() const { return Label; }
 
     void WindowCreated() override;
     void CommandFrom(std::int32_t id, TWndHandle control) override;
