@@ -5,12 +5,15 @@
 #include "ui/VK27Link.h"
 #include "ui/WaveSup.h"
 #include "ui/framework/GenDef.h"
+#include "wave/CurList.h"
 #include "wave/WaveDescriptor.h"
 #include "wave/WavePipe.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vk27 {
@@ -26,8 +29,9 @@ public:
     }
     bool Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count) override
     {
+        const std::size_t end = std::min(Available, Values.size());
         const std::size_t n =
-            std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), Values.size() - Next);
+            std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), end - std::min(Next, end));
         receiver->Receive(Values.data() + Next, kFormatFloat32, 1, static_cast<std::int32_t>(n));
         Next += n;
         return Next < Values.size();
@@ -35,17 +39,22 @@ public:
 
     std::vector<float> Values;
     std::size_t Next = 0;
+    /// Samples that have arrived (a recording in progress delivers no further).
+    std::size_t Available = static_cast<std::size_t>(-1);
 };
 
 /// A channel of range 20 at 15 bits: a value of 10 is 16384 counts.
-TRef<TWaveObjSup> MakeChannel(const std::vector<float>& values, double periodMs, const char* name = "Mic")
+TRef<TWaveObjSup> MakeChannel(const std::vector<float>& values, double periodMs, const char* name = "Mic",
+                              double range = 20.0, TValuePipe** pipeOut = nullptr)
 {
     TRef<TWaveDescriptorC> d(New<TWaveDescriptorC>());
     d->SetCount(static_cast<std::int32_t>(values.size()));
-    d->SetRange(20.0);
+    d->SetRange(range);
     d->SetSamplePeriod(periodMs);
     d->SetChannelName(name);
     TRef<TValuePipe> pipe(New<TValuePipe>(values, d.Get()));
+    if (pipeOut != nullptr)
+        *pipeOut = pipe.Get();
     TRef<TWaveObjSup> wave(New<TWaveObjSup>());
     wave->SetSource(pipe.Get(), 0, true);
     wave->SetYExp(13);
@@ -84,6 +93,16 @@ protected:
         EXPECT_TRUE(plot->CreateOwnDCChild(0, 0, w, h, Parent->GetHandle()));
         plot->AttachChannel(channel);
         plot->GetUpdList().FinishUpdates();
+        Owned.push_back(plot);
+        return *plot;
+    }
+
+    /// A plot of w x h over channel, with only its first step run.
+    TWaveSup& MakePlotStepped(TWaveObjSup* channel, std::int32_t w, std::int32_t h)
+    {
+        TRef<TWaveSup> plot(New<TWaveSup>());
+        EXPECT_TRUE(plot->CreateOwnDCChild(0, 0, w, h, Parent->GetHandle()));
+        plot->AttachChannel(channel);
         Owned.push_back(plot);
         return *plot;
     }
@@ -220,6 +239,265 @@ TEST_F(PlotPrint, PanesStackTheirStripsAndPaneOneGivesTheAxis)
     EXPECT_EQ(Plots->DrawTimeAxis(draw, 0, 3), 45);
     draw.Detach();
     Fake.DestroyRecording(page);
+}
+
+/// Raw samples of a channel, for the expected extremes.
+std::vector<std::int16_t> RawOf(TWaveObjSup& wave)
+{
+    IWaveImg* image = wave.GetImage();
+    image->Fill(image->GetCount());
+    std::vector<std::int16_t> raw(static_cast<std::size_t>(image->GetCount()));
+    image->ReadRaw(raw.data(), 1, 0, image->GetCount());
+    return raw;
+}
+
+/// Every computed column against the extremes of its samples (an empty column has max < min).
+void ExpectColumnsMatch(const TWaveSup& plot, const std::vector<std::int16_t>& raw)
+{
+    const TWavePix& pix = plot.GetPixView();
+    for (std::int32_t c = 0; c < plot.GetComputedColumns(); ++c) {
+        SCOPED_TRACE(c);
+        const std::size_t a = static_cast<std::size_t>(pix.SampleAt(c));
+        const std::size_t b = std::min(static_cast<std::size_t>(pix.SampleAt(c + 1)), raw.size());
+        if (a >= b) {
+            EXPECT_LT(plot.GetColumnMax(c), plot.GetColumnMin(c));
+            continue;
+        }
+        EXPECT_EQ(plot.GetColumnMin(c), *std::min_element(raw.begin() + a, raw.begin() + b));
+        EXPECT_EQ(plot.GetColumnMax(c), *std::max_element(raw.begin() + a, raw.begin() + b));
+    }
+}
+
+std::vector<float> Wobble(std::int32_t count)
+{
+    std::vector<float> v(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i)
+        v[static_cast<std::size_t>(i)] =
+            static_cast<float>(9.0 * std::sin(i * 0.00731) * std::cos(i * 0.0000913));
+    return v;
+}
+
+TEST_F(PlotPrint, LongWaveIsComputedOverBoundedStepsAndLoadedLazily)
+{
+    struct TCase {
+        const char* Name;
+        std::int32_t Count;
+        std::int32_t Width;
+    };
+    // Columns of 2000 samples, and columns far longer than one step's budget.
+    const TCase cases[] = {{"narrow_columns", 200000, 100}, {"columns_above_the_budget", 400001, 4}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRef<TWaveObjSup> wave = MakeChannel(Wobble(c.Count), 0.0625);
+        TRef<TWaveSup> plot(New<TWaveSup>());
+        ASSERT_TRUE(plot->CreateOwnDCChild(0, 0, c.Width, 50, Parent->GetHandle()));
+        plot->AttachChannel(wave.Get());
+        // The first step has run: it pulled one block, not the file.
+        EXPECT_LT(wave->GetImage()->GetFilled(), c.Count / 4);
+        EXPECT_TRUE(plot->IsComputing());
+        std::int32_t steps = 1;
+        std::int32_t most = plot->GetLastStepWork();
+        while (plot->IsComputing() && steps < 10000) {
+            plot->GetUpdList().DoUpdate();
+            most = std::max(most, plot->GetLastStepWork());
+            ++steps;
+        }
+        EXPECT_FALSE(plot->IsComputing());
+        EXPECT_GT(steps, c.Count / TWaveSup::kStepWork);
+        EXPECT_LE(most, TWaveSup::kStepWork);
+        ASSERT_EQ(plot->GetComputedColumns(), c.Width);
+        ExpectColumnsMatch(*plot, RawOf(*wave));
+        plot->DestroyPlatformWindow();
+    }
+}
+
+TEST_F(PlotPrint, ColumnsWaitForSamplesStillOnTheirWay)
+{
+    TValuePipe* pipe = nullptr;
+    TRef<TWaveObjSup> wave = MakeChannel(Wobble(4001), 1.0, "Mic", 20.0, &pipe);
+    pipe->Available = 1000;
+    wave->SetView(0, 4000, 0, 4000);
+    TWaveSup& plot = MakePlotStepped(wave.Get(), 40, 50);
+    for (int i = 0; i < 20; ++i)
+        plot.GetUpdList().DoUpdate();
+    // Column 9 ends at sample 1000, which has not arrived: it waits, and the plot stays listed.
+    EXPECT_EQ(plot.GetComputedColumns(), 9);
+    EXPECT_TRUE(plot.IsComputing());
+    pipe->Available = 4001;
+    for (int i = 0; i < 20 && plot.IsComputing(); ++i)
+        plot.GetUpdList().DoUpdate();
+    EXPECT_FALSE(plot.IsComputing());
+    EXPECT_EQ(plot.GetComputedColumns(), 40);
+    ExpectColumnsMatch(plot, RawOf(*wave));
+}
+
+TEST_F(PlotPrint, WholeColumnMovesComputeOnlyTheUncoveredColumns)
+{
+    struct TCase {
+        const char* Name;
+        std::int32_t First;   // new view start; 10 samples a column, view 3000 samples
+        std::int32_t Origin;  // ring origin afterwards
+        std::int32_t Scanned; // columns computed for it
+    };
+    const TCase cases[] = {
+        {"forward_3", 1030, 3, 3},
+        {"back_3", 970, 297, 3},
+        {"forward_a_whole_strip", 5000, 0, 300},
+        {"half_a_column", 1005, 0, 300},
+    };
+    const std::vector<float> values = Wobble(20001);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRef<TWaveObjSup> wave = MakeChannel(values, 1.0);
+        wave->SetView(1000, 4000, 1100, 1200);
+        TWaveSup& plot = MakePlot(wave.Get(), 300, 50);
+        ASSERT_EQ(plot.GetComputedColumns(), 300);
+        ASSERT_FALSE(plot.IsComputing());
+        wave->SetView(c.First, c.First + 3000, 1100, 1200);
+        // The moved columns are listed to run at once: the one step has already run.
+        if (c.Scanned == 3) {
+            EXPECT_EQ(plot.GetComputedColumns(), 300);
+            EXPECT_FALSE(plot.IsComputing());
+        }
+        plot.GetUpdList().FinishUpdates();
+        EXPECT_EQ(plot.GetOrigin(), c.Origin);
+        EXPECT_EQ(plot.GetColumnsScanned(), c.Scanned);
+        EXPECT_EQ(plot.GetColumnLimit(), 0);
+        EXPECT_EQ(plot.GetComputedColumns(), 300);
+        ExpectColumnsMatch(plot, RawOf(*wave));
+    }
+}
+
+TEST_F(PlotPrint, MarkedIntervalsSelectTheirColumns)
+{
+    TRef<TWaveObjSup> wave = MakeChannel(Wobble(1001), 1.0);
+    wave->SetView(0, 1000, 0, 1000);
+    TWaveSup& plot = MakePlot(wave.Get(), 100, 50);
+    struct TCase {
+        const char* Name;
+        std::int32_t Rows;
+        std::vector<std::pair<std::int32_t, std::int32_t>> Entries; // position, value
+        std::vector<std::int32_t> Selected;                         // columns
+    };
+    const TCase cases[] = {
+        // Intervals (start, end): from the start's column to the end's; one past the view is cut.
+        {"intervals",
+         2,
+         {{-500, -100}, {100, 130}, {600, 620}, {990, 5000}},
+         {10, 11, 12, 13, 60, 61, 62, 99}},
+        // A one-row list marks only the columns of its positions.
+        {"positions", 1, {{250, 0}, {255, 0}}, {25}},
+        {"empty", 2, {}, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRef<TCurList> list(New<TCurList>(c.Rows));
+        for (const auto& [position, value] : c.Entries)
+            list->Add(position, value);
+        plot.SetCursorList(list.Get());
+        std::vector<std::int32_t> selected;
+        for (std::int32_t col = 0; col < 100; ++col) {
+            if (plot.IsSelected(col))
+                selected.push_back(col);
+        }
+        EXPECT_EQ(selected, c.Selected);
+    }
+}
+
+TEST_F(PlotPrint, NegativeRangeTurnsTheColumnsOver)
+{
+    const std::vector<float> values = Wobble(1001);
+    TRef<TWaveObjSup> up = MakeChannel(values, 1.0, "Mic", 20.0);
+    TRef<TWaveObjSup> down = MakeChannel(values, 1.0, "Mic", -20.0);
+    up->SetView(0, 1000, 0, 1000);
+    down->SetView(0, 1000, 0, 1000);
+    TWaveSup& a = MakePlot(up.Get(), 50, 50);
+    TWaveSup& b = MakePlot(down.Get(), 50, 50);
+    const std::vector<std::int16_t> rawDown = RawOf(*down);
+    for (std::int32_t c = 0; c < 50; ++c) {
+        SCOPED_TRACE(c);
+        // The counts of a negative range are the negated ones; drawn negated again, a physical
+        // value keeps its row.
+        EXPECT_EQ(b.GetColumnMin(c),
+                  -*std::max_element(rawDown.begin() + 20 * c, rawDown.begin() + 20 * c + 20));
+        EXPECT_NEAR(b.GetColumnMax(c), a.GetColumnMax(c), 1);
+        EXPECT_NEAR(b.GetColumnMin(c), a.GetColumnMin(c), 1);
+    }
+}
+
+TEST_F(PlotPrint, GridLinesFollowTheTickSpacing)
+{
+    struct TCase {
+        const char* Name;
+        float Tic;
+        std::int32_t Major;
+        std::vector<std::int32_t> Rows; // rows of full-width lines, in drawing order
+    };
+    // H1 = 100, zero on row 50; a tick of 2.5 is 4096 counts, 12.5 rows.
+    const TCase cases[] = {
+        {"no_grid", 0.0f, 0, {50}},
+        {"every_2_5", 2.5f, 0, {37, 25, 12, 0, 62, 75, 87, 100, 50}},
+        {"major_every_2", 2.5f, 2, {37, 25, 12, 0, 62, 75, 87, 100, 25, 0, 75, 100, 50}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRef<TWaveObjSup> wave = MakeChannel(FourColumns(), 1.0);
+        wave->SetView(0, 400, 0, 400);
+        wave->SetYTic(c.Tic);
+        TWaveSup& plot = MakePlot(wave.Get(), 4, 101);
+        plot.SetMajorEvery(c.Major);
+        const TWndHandle page = Fake.CreateRecording(100, 400);
+        TWndDraw draw;
+        draw.AttachDC(TDC{page});
+        Fake.DrawCalls.clear();
+        plot.DrawStrip(draw, 0, 1);
+        std::vector<std::int32_t> rows;
+        for (const auto& line : Calls("line", page)) {
+            if (line.A == 0 && line.C == 4 && line.B == line.D)
+                rows.push_back(line.B);
+        }
+        EXPECT_EQ(rows, c.Rows);
+        draw.Detach();
+        Fake.DestroyRecording(page);
+    }
+}
+
+TEST_F(PlotPrint, ContextMenuOffersThePlotEntryAndScales)
+{
+    TRef<TWaveObjSup> wave = MakeChannel(FourColumns(), 1.0);
+    TWaveSup& plot = MakePlot(wave.Get(), 4, 101);
+    std::int32_t dialogs = 0;
+    plot.SetPopup("Wave plot", [&](TWaveSup& p) { dialogs += &p == &plot ? 1 : 100; });
+    struct TCase {
+        const char* Name;
+        std::int32_t Choice;
+        std::int32_t Exp;
+        std::int32_t Dialogs;
+    };
+    const TCase cases[] = {{"scale_up", 10002, 12, 0},
+                           {"scale_down", 10003, 13, 0},
+                           {"plot_entry", 10001, 13, 1},
+                           {"none", 0, 13, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Prompter.PopupAnswers.push_back(c.Choice);
+        plot.MouseButton(2, 20, 3);
+        ASSERT_FALSE(Prompter.Popups.empty());
+        const std::vector<TPopupItem>& items = Prompter.Popups.back();
+        ASSERT_EQ(items.size(), 4u);
+        EXPECT_EQ(items[0].Id, 10001);
+        EXPECT_EQ(items[0].Text, "Wave plot");
+        EXPECT_EQ(items[1].Id, 0);
+        EXPECT_EQ(items[2].Text, "Scale up");
+        EXPECT_EQ(items[3].Text, "Scale down");
+        EXPECT_EQ(wave->GetYExp(), c.Exp);
+        EXPECT_EQ(dialogs, c.Dialogs);
+    }
+    // Without a caption the menu holds only the scales.
+    plot.SetPopup("", nullptr);
+    plot.MouseButton(2, 20, 3);
+    ASSERT_EQ(Prompter.Popups.back().size(), 2u);
+    EXPECT_EQ(Prompter.Popups.back()[0].Id, 10002);
 }
 
 } // namespace
