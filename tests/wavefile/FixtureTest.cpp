@@ -1,5 +1,6 @@
-// The committed fixtures (tests/fixtures/wavefile, made by make_fixtures.sh) read from disk:
-// every channel must equal sox's own read of the same bytes.
+// The committed fixtures (tests/fixtures/wavefile, made by make_fixtures.sh and
+// make_foreign_fixtures.sh) read from disk: every channel must equal sox's own read of the same
+// bytes.
 #include "tests/wavefile/FakeSet.h"
 #include "wavefile/GetWave.h"
 #include "wavefile/WaveSynth.h"
@@ -67,6 +68,46 @@ TEST_F(FixtureTest, SamplesAgreeWithAnIndependentRead)
             const std::vector<std::int16_t> expected = ReadWords(file.Channels[c]);
             ASSERT_FALSE(expected.empty());
             EXPECT_EQ(Samples(static_cast<std::int32_t>(c + 1)), expected) << file.Channels[c];
+        }
+    }
+}
+
+// RIFF and SPHERE files from sndfile-convert and ffmpeg (make_foreign_fixtures.sh) against sox's
+// read of each channel (RES 16 there, shifted to the 15 bits inside): ffmpeg puts a LIST chunk
+// between `fmt ` and `data`, and its 8-bit mono data has an odd length; sndfile-convert pads its
+// SPHERE header with blanks and writes either byte order.
+TEST_F(FixtureTest, OtherWritersFilesReadAsSoxReadsThem)
+{
+    struct TFile {
+        const char* Name;
+        std::int32_t Channels;
+        double PeriodMs;
+        bool ListBeforeData;
+    };
+    const TFile files[] = {
+        {"sf_riff16_mono", 1, 1000.0 / 11025, false}, {"sf_riff16_stereo", 2, 0.0625, false},
+        {"sf_riff8_stereo", 2, 0.0625, false},        {"sf_sphere_le", 2, 0.0625, false},
+        {"sf_sphere_be", 1, 1000.0 / 11025, false},   {"ff_riff16_stereo", 2, 0.0625, true},
+        {"ff_riff8_stereo", 2, 0.0625, true},         {"ff_riff8_mono", 1, 1000.0 / 11025, true},
+    };
+    for (const TFile& file : files) {
+        SCOPED_TRACE(file.Name);
+        const std::string name = std::string(file.Name) + ".wav";
+        std::ifstream in(Fixture(name), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t list = bytes.find("LIST");
+        EXPECT_EQ(list != std::string::npos && list < bytes.find("data"), file.ListBeforeData);
+        ASSERT_EQ(Open(name), kWaveStatusRead | kWaveStatusNewSet);
+        ASSERT_EQ(Set->GetChannelCount(), file.Channels);
+        for (std::int32_t c = 1; c <= file.Channels; ++c) {
+            std::vector<std::int16_t> expected =
+                ReadWords(std::string(file.Name) + ".ch" + std::to_string(c) + ".s16");
+            ASSERT_GT(expected.size(), 300u);
+            for (std::int16_t& sample : expected)
+                sample = static_cast<std::int16_t>(sample >> 1);
+            EXPECT_EQ(Descriptor(c)->GetCount(), static_cast<std::int32_t>(expected.size()));
+            EXPECT_DOUBLE_EQ(Descriptor(c)->SamplePeriodMs(), file.PeriodMs);
+            EXPECT_EQ(Samples(c), expected) << "channel " << c;
         }
     }
 }
