@@ -20,13 +20,6 @@ namespace vk27 {
 namespace {
 
 constexpr std::int32_t kButtonHeight = 22;
-constexpr std::int32_t kZoomPanelWidth = 184;
-
-/// The zoom panel keeps to the right edge unless that would cover the Prev and Next buttons.
-std::int32_t ZoomPanelX(std::int32_t clientWidth)
-{
-    return clientWidth >= 484 ? clientWidth - kZoomPanelWidth : 300;
-}
 
 // Linux names are case-sensitive: both spellings of each extension are offered.
 constexpr const char* kOpenFilter =
@@ -65,19 +58,22 @@ public:
     {
         // The set reports the opened wave before OpenWave returns; the event needs the name.
         Window.OpeningName = name;
-        const bool opened = Window.MultiCh->OpenWave(name.c_str());
+        const bool opened = Window.GetMultiCh().OpenWave(name.c_str());
         Window.OpeningName.clear();
         return opened;
     }
-    bool OpenWaveList(const std::string& name) override { return Window.MultiCh->OpenWaveList(name.c_str()); }
+    bool OpenWaveList(const std::string& name) override
+    {
+        return Window.GetMultiCh().OpenWaveList(name.c_str());
+    }
     bool AddWave(const std::string& name) override
     {
-        if (!Window.MultiCh->AddWave(name.c_str()))
+        if (!Window.GetMultiCh().AddWave(name.c_str()))
             return false;
         Window.UpdateWaveCommands();
         return true;
     }
-    bool OpenHeader(const std::string& name) override { return Window.MultiCh->OpenHeader(name.c_str()); }
+    bool OpenHeader(const std::string& name) override { return Window.GetMultiCh().OpenHeader(name.c_str()); }
     TRef<IStrIn> LoadPresetList(const std::string& name) override
     {
         return OpenStrIn(name, kPresetListSignature);
@@ -102,39 +98,8 @@ private:
     TMWndVK27& Window;
 };
 
-/// The channel set's events, as the main window reacts to them.
-class TMWndVK27::TSetEvents final : public EMultiChEvents {
-public:
-    explicit TSetEvents(TMWndVK27& window) : Window(window) {}
-
-    void ChannelsAdded() override { Window.RebuildViewMenu(); }
-    void ShowPlots(std::int32_t) override {}
-    // EndNew: the set was laid out anew without a file (an empty plot).
-    void SetRebuilt() override { Window.WaveChanged({}); }
-    void WaveOpened() override
-    {
-        // A wave list names the file; without one it is the file being opened.
-        std::string name = WaveNameOf(*Window.MultiCh);
-        Window.WaveChanged(name.empty() ? Window.OpeningName : name);
-    }
-    void OpenFailed(const char* fileName) override
-    {
-        Window.ShowOpenFailure(fileName != nullptr ? fileName : "");
-    }
-    void FilterApplied(std::int32_t) override {}
-    void FiltersRemoved() override {}
-    // Nothing shown can be lost yet: readouts are not logged and recordings not made.
-    bool MayDiscard() override { return true; }
-    void PendingStep() override {}
-    void PlaybackFinished() override {}
-
-private:
-    TMWndVK27& Window;
-};
-
 TMWndVK27::TMWndVK27(const std::string& startDir)
-    : Host(std::make_unique<THost>(*this)), Dispatch(std::make_unique<TOpenDispatch>(State, *Host)),
-      SetEvents(std::make_unique<TSetEvents>(*this))
+    : Host(std::make_unique<THost>(*this)), Dispatch(std::make_unique<TOpenDispatch>(State, *Host))
 {
     InitShellState(State, startDir);
     CalPreset.Reset(New<TCalPreset>());
@@ -143,23 +108,15 @@ TMWndVK27::TMWndVK27(const std::string& startDir)
     TRef<TWaveFileReader> reader(New<TWaveFileReader>());
     TRef<TFiltPlot> filtPlot(New<TFiltPlot>());
     TMultiChPorts ports;
-    ports.Events = SetEvents.get();
     ports.Reader = reader.Get();
     ports.FiltPlot = filtPlot.Get();
     ports.MakeDescriptor = [](IRecPreset* preset, std::int32_t c) { return MakeDescriptor(preset, c); };
     WaveList.Reset(New<TWaveFileList>(reader.Get()));
     ports.WaveList = WaveList.Get();
-    // The plots make the set's channels, so each channel answers its column operations from
-    // its pane.
-    Plots.Reset(New<TMultiChLink>());
-    ports.Layer = Plots.Get();
-    MultiCh.Reset(New<TMultiCh>(ports));
-    Plots->SetMultiCh(MultiCh.Get());
-    Zoom.Reset(New<TZoomSup>());
     TRef<IRecPreset> setPreset(New<TRecPreset>());
     setPreset->SetCalPreset(CalPreset.Get());
-    MultiCh->SetRecPreset(setPreset.Get());
-    FiltPreset = std::make_unique<TFiltPreset>(MultiCh->GetReader());
+    MakeMultiCh(ports, setPreset.Get());
+    FiltPreset = std::make_unique<TFiltPreset>(GetMultiCh().GetReader());
 }
 
 TMWndVK27::~TMWndVK27() = default;
@@ -258,24 +215,33 @@ bool TMWndVK27::OnCreate()
         EnableMenuItem(id, false);
     RebuildViewMenu();
     RebuildFilterMenu();
-    const TRect client = GetClientRect();
-    Plots->Create(0, TMultiChLink::kPaneTop, client.Right - client.Left,
-                  std::max(0, client.Bottom - client.Top - TMultiChLink::kPaneTop), Handle);
-    // Channel 1 is never replaced while the set lives: the panel follows every wave shown.
-    Zoom->CreateChild(ZoomPanelX(client.Right - client.Left), 0, kZoomPanelWidth, kButtonHeight, Handle);
-    Zoom->Attach(MultiCh->GetChannel(1));
-    return true;
+    return TMWndPlot::OnCreate();
 }
 
-void TMWndVK27::OnSize(std::int32_t)
+void TMWndVK27::ChannelsAdded()
 {
-    if (Handle.IsNone())
-        return;
-    // A window squeezed below the button row leaves the panes no height rather than a negative one.
-    const TRect client = GetClientRect();
-    Plots->Move(0, TMultiChLink::kPaneTop, std::max(0, client.Right - client.Left),
-                std::max(0, client.Bottom - client.Top - TMultiChLink::kPaneTop));
-    Zoom->Place(ZoomPanelX(client.Right - client.Left), 0, kZoomPanelWidth, kButtonHeight);
+    TMWndPlot::ChannelsAdded();
+    RebuildViewMenu();
+}
+
+// The set was laid out anew without a file (an empty plot).
+void TMWndVK27::SetRebuilt()
+{
+    TMWndPlot::SetRebuilt();
+    WaveChanged({});
+}
+
+void TMWndVK27::WaveOpened()
+{
+    TMWndPlot::SetRebuilt();
+    // A wave list names the file; without one it is the file being opened.
+    std::string name = WaveNameOf(GetMultiCh());
+    WaveChanged(name.empty() ? OpeningName : name);
+}
+
+void TMWndVK27::OpenFailed(const char* fileName)
+{
+    ShowOpenFailure(fileName != nullptr ? fileName : "");
 }
 
 void TMWndVK27::RebuildViewMenu()
@@ -298,7 +264,8 @@ void TMWndVK27::RebuildViewMenu()
     const std::int32_t presetCount = State.ViewPresets ? State.ViewPresets->Count() : 0;
     for (std::int32_t i = 1; i <= presetCount && i <= kMaxViewPresetItems; ++i)
         AppendItem(ViewOpenMenu, cmd::kViewPreset1 + i - 1, State.ViewPresets->GetName(i));
-    SetItemText(ViewMenu, cmd::kWavePlots, MultiCh->GetChannelCount() >= 2 ? "&Wave plots" : "&Wave plot");
+    SetItemText(ViewMenu, cmd::kWavePlots,
+                GetMultiCh().GetChannelCount() >= 2 ? "&Wave plots" : "&Wave plot");
 
     // The framework grays items, not submenus: with no wave shown nothing in "&Open" can be
     // chosen, which is what a grayed submenu means.
@@ -306,8 +273,9 @@ void TMWndVK27::RebuildViewMenu()
     for (std::int32_t id : {cmd::kPitchTrace, cmd::kRmsTrace, cmd::kUglotTrace, cmd::kTimeFreqA, cmd::kLabel,
                             cmd::kXY, cmd::kSpec, cmd::kJitter})
         EnableItem(ViewOpenMenu, id, canOpen);
+    // A view preset is offered only where it can apply to the channels shown.
     for (std::int32_t i = 1; i <= presetCount && i <= kMaxViewPresetItems; ++i)
-        EnableItem(ViewOpenMenu, cmd::kViewPreset1 + i - 1, canOpen);
+        EnableItem(ViewOpenMenu, cmd::kViewPreset1 + i - 1, canOpen && ViewMatches(*State.ViewPresets, i));
 }
 
 void TMWndVK27::RebuildFilterMenu()
@@ -332,8 +300,8 @@ void TMWndVK27::UpdateWaveCommands()
     const bool shown = IsWaveShown();
     const bool listOpen = IsWaveListOpen();
     const bool sequence = PlaySequence || Measuring;
-    const bool hasPrev = MultiCh->HasPrev();
-    const bool hasNext = MultiCh->HasNext();
+    const bool hasPrev = GetMultiCh().HasPrev();
+    const bool hasNext = GetMultiCh().HasNext();
     EnableMenuItem(cmd::kSaveRecorded, false);
     EnableMenuItem(cmd::kExportWave, true);
     EnableMenuItem(cmd::kExportHeader, true);
@@ -369,7 +337,7 @@ void TMWndVK27::WaveChanged(const std::string& waveName)
 
 void TMWndVK27::ApplyPresetList()
 {
-    IRecPreset* setPreset = MultiCh->GetRecPreset();
+    IRecPreset* setPreset = GetMultiCh().GetRecPreset();
     // The calibration and the save format are taken once: a later list without them must not
     // undo a calibration or a format chosen since.
     if (State.CalSection) {
@@ -383,28 +351,38 @@ void TMWndVK27::ApplyPresetList()
     }
     setPreset->SetDefaultPrompt(State.DefaultPrompt.c_str());
     FiltPreset->SetFilterSection(State.FiltSection.Get());
+    ResetWavePresets();
 
     if (State.PlotPresets && State.PlotPresets->Count() > 0) {
         TRef<IStrIn> body;
         if (State.PlotPresets->GetItem(1, body.Out()))
             setPreset->ReadPreset(body.Get(), State.PlotPresets->GetName(1));
-        MultiCh->NewPlotFromPreset();
-        // The view presets are applied by the plot window; the number in force is kept for it.
+        GetMultiCh().NewPlotFromPreset();
+        ApplyViewNumber(1, true);
         State.CurrentView = setPreset->DefaultView();
+        if (State.CurrentView != 1)
+            ApplyViewNumber(State.CurrentView, false);
         return;
     }
     if (IsWaveShown())
-        setPreset->SetDefaultLayout(MultiCh->GetChannelCount());
+        setPreset->SetDefaultLayout(GetMultiCh().GetChannelCount());
+    ApplyViewNumber(1, true);
+}
+
+void TMWndVK27::ApplyViewNumber(std::int32_t index, bool resetWindows)
+{
+    if (State.ViewPresets && index >= 1 && index <= State.ViewPresets->Count())
+        ApplyViewPreset(*State.ViewPresets, index, true, resetWindows);
 }
 
 bool TMWndVK27::IsWaveListOpen()
 {
-    return !ListNameOf(*MultiCh).empty();
+    return !ListNameOf(GetMultiCh()).empty();
 }
 
 bool TMWndVK27::NewPlotFromPreset()
 {
-    return MultiCh->NewPlotFromPreset();
+    return GetMultiCh().NewPlotFromPreset();
 }
 
 void TMWndVK27::ShowOpenFailure(const std::string& name)
@@ -427,7 +405,7 @@ bool TMWndVK27::OpenFile(const std::string& name, bool append, bool interactive)
     return Dispatch->OpenFile(name, append, interactive);
 }
 
-void TMWndVK27::OnCommand(std::int32_t id, std::int32_t, TWndHandle)
+void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle control)
 {
     switch (id) {
     case cmd::kOpen:
@@ -437,26 +415,26 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t, TWndHandle)
         CommandAddPlot();
         return;
     case cmd::kPrev:
-        MultiCh->Prev(AutoFilt);
+        GetMultiCh().Prev(AutoFilt);
         return;
     case cmd::kNext:
-        MultiCh->Next(AutoFilt);
+        GetMultiCh().Next(AutoFilt);
         return;
     case cmd::kSelectWave:
         CommandSelectWave();
         return;
     case cmd::kAddIndex:
         if (IsWaveShown())
-            RunAddIndexDialog(MultiCh->GetReader(), WaveList.Get());
+            RunAddIndexDialog(GetMultiCh().GetReader(), WaveList.Get());
         return;
     case cmd::kDelay:
         RunDelayDialog(PlayDelayMs, NextDelayMs);
         return;
     case cmd::kHipass:
-        RunHighPassDialog(*MultiCh);
+        RunHighPassDialog(GetMultiCh());
         return;
     case cmd::kSine:
-        RunSineDialog(*MultiCh);
+        RunSineDialog(GetMultiCh());
         return;
     case cmd::kFilterPreset:
         CommandFilterPreset();
@@ -476,8 +454,14 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t, TWndHandle)
     case cmd::kAbout:
         CommandAbout();
         return;
+
     default:
-        // The other commands arrive with the windows and dialogs they open.
+        if (id >= cmd::kViewPreset1 && id < cmd::kViewPreset1 + kMaxViewPresetItems) {
+            ApplyViewNumber(id - cmd::kViewPreset1 + 1, true);
+            return;
+        }
+        // The plot window's own; the other commands arrive with the windows and dialogs they open.
+        TMWndPlot::OnCommand(id, notifyCode, control);
         return;
     }
 }
@@ -490,7 +474,7 @@ void TMWndVK27::CommandOpen()
     std::string name = IsWaveShown() ? ShownWave : State.WaveDir;
     if (!prompter->OpenFileName(Handle, "Open", kOpenFilter, name))
         return;
-    if (!MultiCh->CanDiscard(true))
+    if (!GetMultiCh().CanDiscard(true))
         return;
     OpenFile(name, false, true);
 }
@@ -506,7 +490,7 @@ void TMWndVK27::CommandAddPlot()
     std::string name = ShownWave;
     if (!prompter->OpenFileName(Handle, "Add plot", filter, name))
         return;
-    if (!MultiCh->AddWave(name.c_str()))
+    if (!GetMultiCh().AddWave(name.c_str()))
         ShowOpenFailure(name);
     UpdateWaveCommands();
     RebuildViewMenu();
@@ -527,7 +511,7 @@ void TMWndVK27::CommandSelectWave()
     if (!prompter->OpenFileName(Handle, "Select waveform record", filter, name))
         return;
     OpeningName = name;
-    const bool opened = MultiCh->Open(name.c_str(), true, AutoFilt);
+    const bool opened = GetMultiCh().Open(name.c_str(), true, AutoFilt);
     OpeningName.clear();
     if (!opened)
         ShowOpenFailure(name);

@@ -2,13 +2,10 @@
 // start-up and loop entry points of the program.
 #pragma once
 
-#include "shell/BaseWnd.h"
+#include "shell/MWndPlot.h"
 #include "shell/OpenFile.h"
 #include "shell/ShellState.h"
 #include "shell/StartMode.h"
-#include "ui/VK27Link.h"
-#include "ui/ZoomSup.h"
-#include "wave/MultiCh.h"
 #include "wavefile/WFileLst.h"
 
 #include <cstdint>
@@ -78,7 +75,7 @@ inline constexpr std::int32_t kMainWidth = 500;
 inline constexpr std::int32_t kMainHeight = 400;
 inline constexpr std::int32_t kMaxViewPresetItems = 16;
 
-class TMWndVK27 : public TMainWnd {
+class TMWndVK27 : public TMWndPlot {
 public:
     /// startDir: the start directory (waveDir, baseDir and the directories below it).
     explicit TMWndVK27(const std::string& startDir);
@@ -114,11 +111,6 @@ public:
     /// "File not found", OK and Cancel.
     void ShowOpenFailure(const std::string& name);
 
-    TMultiCh& GetMultiCh() { return *MultiCh; }
-    /// The stack of channel plots under the button row.
-    TMultiChLink& GetPlots() { return *Plots; }
-    /// The zoom panel of the control bar, on channel 1.
-    TZoomSup& GetZoom() { return *Zoom; }
     /// The recording preset kept by the shell for matching opened waves; the set has its own.
     IRecPreset& GetRecPreset() { return *RecPreset; }
     ICalPreset& GetCalPreset() { return *CalPreset; }
@@ -136,15 +128,18 @@ public:
     TMenuHandle GetFilterMenu() const { return FilterMenu; }
 
     bool OnCreate() override;
-    void OnSize(std::int32_t kind) override;
     void OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle control) override;
+
+    void ChannelsAdded() override;
+    void SetRebuilt() override;
+    void WaveOpened() override;
+    void OpenFailed(const char* fileName) override;
 
 protected:
     ~TMWndVK27();
 
 private:
     class THost;
-    class TSetEvents;
 
     TMenuHandle BuildMenuBar();
     /// The set shows another wave, or an empty plot (waveName empty).
@@ -152,6 +147,8 @@ private:
     /// After a preset list: the presets take the sections and settings it gave, and its first
     /// plot preset (if any) lays out a new empty plot.
     void ApplyPresetList();
+    /// View preset index of the preset list, when it has one.
+    void ApplyViewNumber(std::int32_t index, bool resetWindows);
     void CommandOpen();
     void CommandAddPlot();
     void CommandSelectWave();
@@ -163,13 +160,9 @@ private:
     TShellState State;
     std::unique_ptr<THost> Host;
     std::unique_ptr<TOpenDispatch> Dispatch;
-    std::unique_ptr<TSetEvents> SetEvents;
     TRef<ICalPreset> CalPreset;
     TRef<IRecPreset> RecPreset;
-    TRef<TZoomSup> Zoom;
-    TRef<TMultiChLink> Plots; // the set's channel layer: outlives the set
     TRef<TWaveFileList> WaveList; // the set's neighbours; its recent names serve Add index
-    TRef<TMultiCh> MultiCh;         // released before the sink it reports to
     std::unique_ptr<TFiltPreset> FiltPreset;
     std::string ShownWave;
     std::string OpeningName; ///< the file OpenWave is reading, for the set's wave-opened event

@@ -466,7 +466,9 @@ TEST_F(MainWindowWaves, OpenedWaveGetsOnePanePerChannelUnderTheButtons)
     Open(WaveA);
     ASSERT_EQ(plots.GetCreatedCount(), 2);
     const TRect client = Window->GetClientRect();
-    const std::int32_t height = client.Bottom - client.Top - TMultiChLink::kPaneTop;
+    // Between the control bar and the status bar.
+    const std::int32_t height =
+        client.Bottom - client.Top - TMWndPlot::kControlBarHeight - TMWndPlot::kStatusHeight;
     for (std::int32_t i = 1; i <= 2; ++i) {
         SCOPED_TRACE(i);
         TWaveSup* pane = plots.GetPane(i);

@@ -1,0 +1,297 @@
+#include "shell/MWndPlot.h"
+
+#include "ui/framework/DlgCtl.h"
+#include "ui/framework/GenDef.h"
+#include "ui/framework/MsgLoop.h"
+
+#include <algorithm>
+
+namespace vk27 {
+namespace {
+
+constexpr std::int32_t kScrollY = 24;
+constexpr std::int32_t kNarrowZoomX = 300;
+// Below this width the zoom panel would cover the Prev and Next buttons of the bar.
+constexpr std::int32_t kNarrowWidth = 484;
+constexpr std::int32_t kReadoutRow = 20;
+constexpr std::int32_t kLabelHeight = 25;
+
+} // namespace
+
+TPlotLayout ComputePlotLayout(const TPlotLayoutIn& in)
+{
+    constexpr std::int32_t top = TMWndPlot::kControlBarHeight;
+    TPlotLayout out;
+    const std::int32_t width = std::max(0, in.Width);
+    out.ScrollX = std::max(240, (width - TMWndPlot::kScrollWidth) / 2);
+    out.ZoomX = width >= kNarrowWidth ? width - TMWndPlot::kZoomWidth : kNarrowZoomX;
+
+    const std::int32_t d = std::max(0, in.Channels);
+    std::int32_t bottom = std::max(top, in.Height - in.StatusHeight);
+    std::int32_t e = bottom;
+    out.Status = {0, std::max(0, in.Height - in.StatusHeight), width, std::max(0, in.Height)};
+
+    // Readout windows: rows of two above the bottom.
+    const std::int32_t rows = kReadoutRow * ((std::max(0, in.Readouts) + 1) / 2);
+    bottom = std::max(top, bottom - rows);
+    e = std::max(top, e - rows);
+    if (in.Labels) {
+        bottom = bottom >= top + kLabelHeight ? bottom - kLabelHeight : top;
+        e = e >= top + kLabelHeight ? e - kLabelHeight : top;
+    }
+
+    // The time-frequency windows take the lower part: more of it the fewer plots there are,
+    // yet never more than 512 (A alone) or 1024 (A and B) pixels.
+    const std::int32_t h = std::max(0, in.Analyses);
+    const std::int32_t l = 2 * d;
+    const std::int32_t m = e - top;
+    std::int32_t u = 0;
+    std::int32_t v = 0;
+    if (l + 3 * h < 5) {
+        u = m / 3 + top;
+        v = 2 * m / 9 + top;
+    } else if (l + 3 * h < 9) {
+        u = m / 2 + top;
+        v = m / 3 + top;
+    } else {
+        u = 5 * m / 9 + top;
+        v = 4 * m / 9 + top;
+    }
+    u = std::max(u, e - 512);
+    v = std::max(v, e - 1024);
+    if (d == 0 && h == 0)
+        u = v = top;
+    out.Bottom = bottom;
+    out.E = e;
+    out.U = u;
+    out.V = v;
+    out.PlotEnd = in.TfB ? v : in.TfA ? u : bottom;
+
+    const std::int32_t s = std::max(0, out.PlotEnd - top);
+    out.HasLayer = d >= 1;
+    if (out.HasLayer)
+        out.Layer = {0, top, width,
+                     top + static_cast<std::int32_t>(static_cast<std::int64_t>(s) * l / (l + 3 * h))};
+    return out;
+}
+
+/// The set's events, forwarded to the window's operations.
+class TMWndPlot::TEvents final : public EMultiChEvents {
+public:
+    explicit TEvents(TMWndPlot& window) : Window(window) {}
+
+    void ChannelsAdded() override { Window.ChannelsAdded(); }
+    void ShowPlots(std::int32_t shown) override { Window.ShowPlots(shown != 0); }
+    void SetRebuilt() override { Window.SetRebuilt(); }
+    void WaveOpened() override { Window.WaveOpened(); }
+    void OpenFailed(const char* fileName) override { Window.OpenFailed(fileName); }
+    void FilterApplied(std::int32_t state) override { Window.FilterApplied(state); }
+    void FiltersRemoved() override { Window.FiltersRemoved(); }
+    bool MayDiscard() override { return Window.MayDiscard(); }
+    void PendingStep() override { Window.PendingStep(); }
+    void PlaybackFinished() override { Window.PlaybackFinished(); }
+
+private:
+    TMWndPlot& Window;
+};
+
+TMWndPlot::TMWndPlot() : Events(std::make_unique<TEvents>(*this))
+{
+    ZoomCtl.Reset(New<TZoomSup>());
+    Layer.Reset(New<TMultiChLink>());
+}
+
+TMWndPlot::~TMWndPlot() = default;
+
+void TMWndPlot::MakeMultiCh(TMultiChPorts ports, IRecPreset* preset)
+{
+    ports.Events = Events.get();
+    // The plots make the set's channels, so each channel answers its column operations from
+    // its pane.
+    ports.Layer = Layer.Get();
+    MultiCh.Reset(New<TMultiCh>(ports));
+    Layer->SetMultiCh(MultiCh.Get());
+    MultiCh->SetRecPreset(preset);
+    WavePreset = std::make_unique<TWavePreset>(*Layer, *MultiCh);
+}
+
+std::int32_t TMWndPlot::GetCursor1()
+{
+    TWaveObj* wave = GetChannel(1);
+    return wave != nullptr ? wave->GetCursor1() : 0;
+}
+
+std::int32_t TMWndPlot::GetCursor2()
+{
+    TWaveObj* wave = GetChannel(1);
+    return wave != nullptr ? wave->GetCursor2() : 0;
+}
+
+std::int32_t TMWndPlot::GetViewFirst()
+{
+    TWaveObj* wave = GetChannel(1);
+    return wave != nullptr ? wave->GetViewFirst() : 0;
+}
+
+std::int32_t TMWndPlot::GetViewLast()
+{
+    TWaveObj* wave = GetChannel(1);
+    return wave != nullptr ? wave->GetViewLast() : 0;
+}
+
+std::int32_t TMWndPlot::GetCount()
+{
+    TWaveObj* wave = GetChannel(1);
+    return wave != nullptr ? wave->GetCount() : 0;
+}
+
+double TMWndPlot::GetSamplePeriod()
+{
+    TWaveObj* wave = GetChannel(1);
+    return wave != nullptr ? wave->GetSamplePeriod() : 0.0;
+}
+
+bool TMWndPlot::OnCreate()
+{
+    const TRect client = GetClientRect();
+    const std::int32_t width = client.Right - client.Left;
+    // The plots are placed by the first layout; until then they are a speck in the corner.
+    Layer->Create(0, 0, 1, 1, Handle);
+    ZoomCtl->CreateChild(ComputePlotLayout({width, 0}).ZoomX, 0, kZoomWidth, kControlHeight, Handle);
+    // Channel 1 is never replaced while the set lives: the panels on it follow every wave shown.
+    ZoomCtl->Attach(MultiCh->GetChannel(1));
+    StatusBar = CreateLabel("", 0, std::max(0, client.Bottom - kStatusHeight), width, kStatusHeight, Handle);
+    Relayout();
+    return true;
+}
+
+void TMWndPlot::OnDestroy()
+{
+    // The plots go before the window that holds their panes.
+    Layer->Close();
+    TMainWnd::OnDestroy();
+}
+
+TPlotLayout TMWndPlot::CurrentLayout()
+{
+    const TRect client = GetClientRect();
+    TPlotLayoutIn in;
+    in.Width = client.Right - client.Left;
+    in.Height = client.Bottom - client.Top;
+    in.StatusHeight = kStatusHeight;
+    in.Channels = MultiCh->PlotsShown() ? ChannelCount() : 0;
+    in.Analyses = AnalysisCount;
+    in.Readouts = ReadoutCount;
+    return ComputePlotLayout(in);
+}
+
+void TMWndPlot::Relayout()
+{
+    LayoutHook();
+    OnSize(0);
+}
+
+void TMWndPlot::OnSize(std::int32_t)
+{
+    if (Handle.IsNone())
+        return;
+    const TPlotLayout layout = CurrentLayout();
+    ZoomCtl->Place(layout.ZoomX, 0, kZoomWidth, kControlHeight);
+    if (layout.HasLayer)
+        Layer->Move(layout.Layer.Left, layout.Layer.Top, layout.Layer.Right - layout.Layer.Left,
+                    layout.Layer.Bottom - layout.Layer.Top);
+    if (IWindowAdapter* adapter = WindowAdapter(); adapter != nullptr && !StatusBar.IsNone())
+        adapter->MoveWindow(StatusBar, layout.Status.Left, layout.Status.Top,
+                            layout.Status.Right - layout.Status.Left,
+                            layout.Status.Bottom - layout.Status.Top, true);
+}
+
+std::unique_ptr<TAccelTable> TMWndPlot::CreateAccelerators()
+{
+    return std::make_unique<TAccelTable>(TAccelTable{
+        {VK_NEXT, 0, plotcmd::kZoomIn},
+        {VK_PRIOR, 0, plotcmd::kZoomOut},
+        {VK_LEFT, kKeyControl, plotcmd::kInitialCursor},
+        {VK_RIGHT, kKeyControl, plotcmd::kFinalCursor},
+        {VK_LEFT, 0, plotcmd::kCursorLeft},
+        {VK_RIGHT, 0, plotcmd::kCursorRight},
+        {VK_UP, 0, plotcmd::kScaleUp},
+        {VK_DOWN, 0, plotcmd::kScaleDown},
+        {VK_HOME, 0, plotcmd::kChannelUp},
+        {VK_END, 0, plotcmd::kChannelDown},
+    });
+}
+
+void TMWndPlot::OnCommand(std::int32_t id, std::int32_t, TWndHandle)
+{
+    switch (id) {
+    case plotcmd::kZoomIn:
+        ZoomCtl->ZoomIn();
+        return;
+    case plotcmd::kZoomOut:
+        ZoomCtl->ZoomOut();
+        return;
+    case plotcmd::kChannelUp:
+        SelectChannel(CurrentChannel - 1);
+        return;
+    case plotcmd::kChannelDown:
+        SelectChannel(CurrentChannel + 1);
+        return;
+    default:
+        return;
+    }
+}
+
+void TMWndPlot::SelectChannel(std::int32_t i)
+{
+    if (i < 1 || i > ChannelCount())
+        return;
+    MultiCh->SelectChannel(i);
+    CurrentChannel = i;
+}
+
+void TMWndPlot::SetStatusText(std::string_view text)
+{
+    StatusText = std::string(text);
+    if (!StatusBar.IsNone())
+        SetControlText(StatusBar, StatusText);
+}
+
+void TMWndPlot::FinishPlots()
+{
+    SetCursorShape(3);
+    for (std::int32_t i = 1; i <= Layer->GetCreatedCount(); ++i) {
+        TWaveSup* pane = Layer->GetPane(i);
+        if (pane != nullptr && pane->IsReadoutPending())
+            pane->ReadoutStep();
+    }
+    SetCursorShape(0);
+}
+
+void TMWndPlot::ChannelsAdded()
+{
+    WavePreset->ApplyToLast();
+    Relayout();
+}
+
+void TMWndPlot::ShowPlots(bool shown)
+{
+    Layer->Show(shown);
+    Relayout();
+}
+
+void TMWndPlot::SetRebuilt()
+{
+    WavePreset->ApplyToChanged();
+    // The number may have gone with the channels; the set keeps its own selection in range.
+    CurrentChannel = std::clamp(CurrentChannel, 1, std::max(1, ChannelCount()));
+    SelectChannel(MultiCh->GetSelected());
+    Relayout();
+}
+
+void TMWndPlot::ResetWavePresets()
+{
+    WavePreset->Reset();
+}
+
+} // namespace vk27

@@ -1,0 +1,180 @@
+// The main plot window without its menus: the channel set's plots under a bar of controls, a
+// status bar, their layout, the keyboard shortcuts of the plots, view presets, and the image and
+// text copies of the display.
+#pragma once
+
+#include "shell/BaseWnd.h"
+#include "shell/WavePreset.h"
+#include "text/StrDef.h"
+#include "ui/VK27Link.h"
+#include "ui/ZoomSup.h"
+#include "wave/MultiCh.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vk27 {
+
+/// Commands of the plot window's accelerators and of its channel selector.
+namespace plotcmd {
+inline constexpr std::int32_t kZoomIn = 10001;        ///< Page Down
+inline constexpr std::int32_t kZoomOut = 10002;       ///< Page Up
+inline constexpr std::int32_t kInitialCursor = 10003; ///< Ctrl+Left
+inline constexpr std::int32_t kFinalCursor = 10004;   ///< Ctrl+Right
+inline constexpr std::int32_t kCursorLeft = 10005;    ///< Left
+inline constexpr std::int32_t kCursorRight = 10006;   ///< Right
+inline constexpr std::int32_t kScaleUp = 10007;       ///< Up: larger display
+inline constexpr std::int32_t kScaleDown = 10008;     ///< Down
+inline constexpr std::int32_t kChannelUp = 10009;     ///< Home: the channel above
+inline constexpr std::int32_t kChannelDown = 10010;   ///< End: the channel below
+inline constexpr std::int32_t kSelector = 10011;      ///< the selector's number changed
+} // namespace plotcmd
+
+/// What the layout of the client area depends on. Counts of windows that are not there are 0.
+struct TPlotLayoutIn {
+    std::int32_t Width = 0;        ///< client width W
+    std::int32_t Height = 0;       ///< client height H
+    std::int32_t StatusHeight = 0; ///< the status bar's height
+    std::int32_t Channels = 0;     ///< plots shown: the channel count when the layer is shown, else 0
+    std::int32_t Analyses = 0;     ///< analysis windows, 0..4
+    std::int32_t Readouts = 0;     ///< readout windows, 0..4
+    bool Labels = false;           ///< the label plot is shown
+    bool TfA = false;              ///< time-frequency window A is shown
+    bool TfB = false;              ///< time-frequency window B is shown
+};
+
+/// Where things go. Heights and widths are never below 0, however small the client area.
+struct TPlotLayout {
+    std::int32_t ScrollX = 0; ///< scroll bar (y 24)
+    std::int32_t ZoomX = 0;   ///< zoom panel (y 0)
+    std::int32_t Bottom = 0;  ///< bottom of the stacked windows
+    std::int32_t E = 0;       ///< bottom of the time-frequency windows
+    std::int32_t U = 0;       ///< top of window A when it is shown alone
+    std::int32_t V = 0;       ///< top of window A when B is shown too
+    std::int32_t PlotEnd = 0; ///< bottom of the plots and analysis windows
+    bool HasLayer = false;    ///< plots are shown
+    TRect Layer;              ///< the plots (their height may be 0)
+    TRect Status;             ///< the status bar
+};
+
+/// The layout of the client area below the control bar (y 0..47): plots and analysis windows
+/// share the height above the time-frequency windows, a channel weighing 2 and an analysis
+/// window 3.
+[[nodiscard]] TPlotLayout ComputePlotLayout(const TPlotLayoutIn& in);
+
+class TMWndPlot : public TMainWnd {
+public:
+    static constexpr std::int32_t kControlBarHeight = 48;
+    static constexpr std::int32_t kControlHeight = 22;
+    static constexpr std::int32_t kZoomWidth = 184;
+    static constexpr std::int32_t kCursorWidth = 174;
+    static constexpr std::int32_t kScaleWidth = 130;
+    static constexpr std::int32_t kScrollWidth = 250;
+    static constexpr std::int32_t kSelectorWidth = 56;
+    static constexpr std::int32_t kStatusHeight = 20;
+
+    // The set through channel 1.
+    TMultiCh& GetMultiCh() { return *MultiCh; }
+    /// The stack of channel plots (the set's window layer).
+    TMultiChLink& GetPlots() { return *Layer; }
+    TZoomSup& GetZoom() { return *ZoomCtl; }
+    std::int32_t ChannelCount() { return MultiCh->GetChannelCount(); }
+    /// Channel i (1..ChannelCount), null outside.
+    TWaveObj* GetChannel(std::int32_t i) { return MultiCh->GetChannel(i); }
+    std::int32_t GetCursor1();
+    std::int32_t GetCursor2();
+    std::int32_t GetViewFirst();
+    std::int32_t GetViewLast();
+    std::int32_t GetCount();
+    double GetSamplePeriod();
+    /// The set's selection, the selector's number and the scale panel's channel; ignored
+    /// outside 1..ChannelCount.
+    void SelectChannel(std::int32_t i);
+    /// The channel the selector shows (1 at first).
+    std::int32_t GetSelectedChannel() const { return CurrentChannel; }
+
+    void SetStatusText(std::string_view text);
+    const std::string& GetStatusText() const { return StatusText; }
+    TWndHandle GetStatusBar() const { return StatusBar; }
+
+    /// Runs every pending plot computation now, under the wait cursor.
+    void FinishPlots();
+    /// LayoutHook, then the layout of the client area.
+    void Relayout();
+    /// The layout for the present client area and windows.
+    TPlotLayout CurrentLayout();
+
+    /// Whether view preset index (1..count) of views can apply to the channels shown.
+    bool ViewMatches(IStrInList& views, std::int32_t index);
+    /// Applies view preset index: analyses to show and how each channel is drawn.
+    void ApplyViewPreset(IStrInList& views, std::int32_t index, bool replaceAnalyses, bool resetWindows);
+    /// Forgets every per-channel drawing preset.
+    void ResetWavePresets();
+    TWavePreset& GetWavePreset() { return *WavePreset; }
+
+    /// The display as an image on the clipboard, s pixels per screen pixel (s = 4 here).
+    void CopyImage();
+    /// The display and its readout texts on the printer, after the user agrees.
+    void PrintImage();
+    /// The readout texts, tab-aligned, on the clipboard.
+    void CopyReadouts();
+    /// What CopyReadouts puts on the clipboard (lines ended by CR LF).
+    std::string ReadoutsText();
+
+    bool OnCreate() override;
+    void OnDestroy() override;
+    void OnSize(std::int32_t kind) override;
+    void OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle control) override;
+    /// Page Up/Down, Left/Right (with Ctrl: the cursor), Up/Down, Home/End.
+    std::unique_ptr<TAccelTable> CreateAccelerators() override;
+
+    // Operations the derived window extends; the set's events arrive here.
+    virtual void LayoutHook() {}
+    virtual void ChannelsAdded();
+    virtual void ShowPlots(bool shown);
+    virtual void SetRebuilt();
+    virtual void WaveOpened() { SetRebuilt(); }
+    virtual void OpenFailed(const char* /*fileName*/) {}
+    virtual void FilterApplied(std::int32_t /*state*/) {}
+    virtual void FiltersRemoved() {}
+    virtual bool MayDiscard() { return true; }
+    virtual void PendingStep() {}
+    virtual void PlaybackFinished() {}
+
+protected:
+    TMWndPlot();
+    ~TMWndPlot();
+
+    /// Makes the channel set from ports, with this window's events and plots, and its recording
+    /// preset. Called once, by the derived window's constructor.
+    void MakeMultiCh(TMultiChPorts ports, IRecPreset* preset);
+
+private:
+    class TEvents;
+
+    bool MatchesView(IStrInList& views, std::int32_t index);
+    void ApplyView(IStrInList& views, std::int32_t index);
+    void ApplyViewLines(IStrInList& views, IStrIn& reader);
+
+    std::unique_ptr<TEvents> Events;
+    TRef<TZoomSup> ZoomCtl;
+    TRef<TMultiChLink> Layer; // the set's channel layer: outlives the set
+    TRef<TMultiCh> MultiCh;   // released before the sink it reports to
+    std::unique_ptr<TWavePreset> WavePreset;
+    TWndHandle StatusBar;
+    std::string StatusText;
+    std::int32_t CurrentChannel = 1;
+    std::int32_t AnalysisCount = 0;
+    std::int32_t ReadoutCount = 0;
+    /// Views being applied or tested now, innermost last: a view that names one of them is
+    /// skipped, so that views naming each other end.
+    std::vector<std::int32_t> ViewsInProgress;
+    /// Sections visited by the present top-level apply or test; bounds the work of views that
+    /// name many others by name.
+    std::int32_t ViewVisits = 0;
+};
+
+} // namespace vk27

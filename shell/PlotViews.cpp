@@ -1,0 +1,151 @@
+// View presets of the plot window: whether one can apply to the channels shown, and applying it.
+#include "shell/MWndPlot.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vk27 {
+namespace {
+
+constexpr std::int32_t kLineLength = 256;
+// Sections one top-level test or apply visits at most: views that name many others by name
+// could otherwise branch without end, each path a new chain.
+constexpr std::int32_t kMaxViewVisits = 1024;
+
+// Windows this plot window does not make yet: their sections are cut out and left, so that the
+// lines inside are not read as lines of the view.
+constexpr const char* kWindowSections[][2] = {
+    {"F0Wnd", "end_F0Wnd"},           {"RMSWnd", "end_RMSWnd"}, {"uglotWnd", "end_uglotWnd"},
+    {"integrator", "end_integrator"}, {"TFWnd", "end_TFWnd"},   {"ReadoutWnd", "end_ReadoutWnd"},
+    {"module:", "end_module"},
+};
+
+} // namespace
+
+bool TMWndPlot::ViewMatches(IStrInList& views, std::int32_t index)
+{
+    ViewsInProgress.clear();
+    ViewVisits = 0;
+    return MatchesView(views, index);
+}
+
+bool TMWndPlot::MatchesView(IStrInList& views, std::int32_t index)
+{
+    // A view already being tested (it names itself, or one that names it back) adds nothing.
+    if (std::find(ViewsInProgress.begin(), ViewsInProgress.end(), index) != ViewsInProgress.end())
+        return true;
+    if (++ViewVisits > kMaxViewVisits)
+        return true;
+    TRef<IStrIn> reader;
+    if (!views.GetItem(index, reader.Out()))
+        return true;
+    ViewsInProgress.push_back(index);
+    const std::int32_t count = ChannelCount();
+    std::int32_t remembered = 0; // CH= channel, 0 for none
+    std::int32_t excluded = 0;
+    bool matches = true;
+    char line[kLineLength];
+    while (matches) {
+        reader->ReadLine(line, kLineLength);
+        if (line[0] == '\0')
+            break;
+        std::int32_t n = 0;
+        const char* rest = nullptr;
+        if (MatchInt(line, "view=", n)) {
+            matches = MatchesView(views, n);
+        } else if (MatchKey(line, "view_name=", rest)) {
+            const std::string name = rest;
+            for (std::int32_t k = 1; k <= views.Count() && matches; ++k)
+                if (name == views.GetName(k))
+                    matches = MatchesView(views, k);
+        } else if (MatchInt(line, "CH=", n)) {
+            if (n > count)
+                matches = false;
+            // A number below 1 names no channel: nothing is remembered.
+            remembered = n >= 1 ? n : 0;
+        } else if (MatchKey(line, "CHname=", rest)) {
+            bool found = false;
+            for (std::int32_t i = 1; i <= count && !found; ++i)
+                found = ChannelNameOf(*MultiCh, i) == rest;
+            matches = found;
+        } else if (MatchKey(line, "exclude_CHname=", rest)) {
+            if (remembered >= 1 && remembered <= count) {
+                matches = ChannelNameOf(*MultiCh, remembered) != rest;
+                continue;
+            }
+            for (std::int32_t i = 1; i <= count; ++i)
+                if (ChannelNameOf(*MultiCh, i) == rest)
+                    ++excluded;
+            // Every channel excluded: nothing is left for the view to show.
+            if (excluded >= count)
+                matches = false;
+        }
+    }
+    ViewsInProgress.pop_back();
+    return matches;
+}
+
+void TMWndPlot::ApplyViewPreset(IStrInList& views, std::int32_t index, bool, bool)
+{
+    // The flags choose what happens to analysis, time-frequency and readout windows; none of
+    // them is made here, so their sections are read and left.
+    ViewsInProgress.clear();
+    ViewVisits = 0;
+    ApplyView(views, index);
+    Relayout();
+}
+
+void TMWndPlot::ApplyView(IStrInList& views, std::int32_t index)
+{
+    if (std::find(ViewsInProgress.begin(), ViewsInProgress.end(), index) != ViewsInProgress.end())
+        return;
+    if (++ViewVisits > kMaxViewVisits)
+        return;
+    TRef<IStrIn> reader;
+    if (!views.GetItem(index, reader.Out()))
+        return;
+    ViewsInProgress.push_back(index);
+    ApplyViewLines(views, *reader);
+    ViewsInProgress.pop_back();
+}
+
+void TMWndPlot::ApplyViewLines(IStrInList& views, IStrIn& reader)
+{
+    char line[kLineLength];
+    for (;;) {
+        reader.ReadLine(line, kLineLength);
+        if (line[0] == '\0')
+            return;
+        std::int32_t n = 0;
+        const char* rest = nullptr;
+        if (MatchInt(line, "view=", n)) {
+            ApplyView(views, n);
+            continue;
+        }
+        if (MatchKey(line, "view_name=", rest)) {
+            const std::string name = rest;
+            for (std::int32_t k = 1; k <= views.Count(); ++k)
+                if (name == views.GetName(k))
+                    ApplyView(views, k);
+            continue;
+        }
+        if (MatchKey(line, "wave_plot:CHname=", rest)) {
+            const std::string name = rest;
+            TRef<IStrIn> section = ReadSection(reader, "end_wave_plot");
+            WavePreset->ReadSection(*section, name);
+            continue;
+        }
+        if (std::strcmp(line, "preset_readouts") == 0) {
+            WavePreset->ApplyReadouts();
+            continue;
+        }
+        for (const auto& [head, end] : kWindowSections) {
+            if (MatchKey(line, head, rest)) {
+                ReadSection(reader, end);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace vk27

@@ -1,0 +1,378 @@
+// The plot window on the fake adapter: the layout of its client area, its keys, view presets and
+// the per-channel drawing presets, with waves read through the real channel set.
+#include "platform/FakeWindowAdapter.h"
+#include "platform/ScriptedPrompter.h"
+#include "shell/MWndPlot.h"
+#include "shell/MWndVK27.h"
+#include "tests/ScratchFolder.h"
+#include "tests/wavefile/WaveBytes.h"
+#include "ui/framework/GenDef.h"
+#include "ui/framework/MsgLoop.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace vk27 {
+namespace {
+
+struct TLayoutCase {
+    const char* Name;
+    TPlotLayoutIn In;
+    std::int32_t ZoomX, ScrollX;
+    bool HasLayer;
+    TRect Layer;
+    std::int32_t U, V;
+    TRect Status;
+};
+
+// W, H, status height, channels, analyses, readouts, labels, A, B.
+const TLayoutCase kLayoutCases[] = {
+    // Narrow: the zoom panel leaves the buttons free; one channel fills the area above the status bar.
+    {"narrow_one_channel", {400, 300, 20, 1}, 300, 240, true, {0, 48, 400, 280}, 125, 99, {0, 280, 400, 300}},
+    {"wide_edge", {484, 300, 20, 1}, 300, 240, true, {0, 48, 484, 280}, 125, 99, {0, 280, 484, 300}},
+    // A alone gets the lower two thirds (m / 3 + 48)...
+    {"tf_a_one_channel",
+     {600, 420, 20, 1, 0, 0, false, true},
+     416,
+     240,
+     true,
+     {0, 48, 600, 165},
+     165,
+     126,
+     {0, 400, 600, 420}},
+    // ...but at most 512 pixels; B below A takes no more than 1024 for both.
+    {"tf_a_tall",
+     {1000, 1000, 20, 1, 0, 0, false, true},
+     816,
+     375,
+     true,
+     {0, 48, 1000, 468},
+     468,
+     255,
+     {0, 980, 1000, 1000}},
+    {"tf_a_and_b",
+     {1000, 1000, 20, 1, 0, 0, false, true, true},
+     816,
+     375,
+     true,
+     {0, 48, 1000, 255},
+     468,
+     255,
+     {0, 980, 1000, 1000}},
+    // Four channels: l = 8 takes the middle split.
+    {"four_channels_tf_a",
+     {800, 500, 20, 4, 0, 0, false, true},
+     616,
+     275,
+     true,
+     {0, 48, 800, 264},
+     264,
+     192,
+     {0, 480, 800, 500}},
+    // A channel weighs 2 and an analysis window 3.
+    {"analysis_shares",
+     {800, 500, 20, 2, 1},
+     616,
+     275,
+     true,
+     {0, 48, 800, 294},
+     264,
+     192,
+     {0, 480, 800, 500}},
+    // Three readout windows take two rows, the label plot 25 more.
+    {"readouts_and_labels",
+     {800, 500, 20, 2, 0, 3, true},
+     616,
+     275,
+     true,
+     {0, 48, 800, 415},
+     170,
+     129,
+     {0, 480, 800, 500}},
+    {"no_channels", {800, 500, 20, 0}, 616, 275, false, {}, 48, 48, {0, 480, 800, 500}},
+    // Smaller than the bars: nothing gets a negative size.
+    {"tiny_client",
+     {100, 30, 20, 2, 0, 3, true, true, true},
+     300,
+     240,
+     true,
+     {0, 48, 100, 48},
+     48,
+     48,
+     {0, 10, 100, 30}},
+    {"no_client", {-10, -10, 20, 1}, 300, 240, true, {0, 48, 0, 48}, 48, 48, {0, 0, 0, 0}},
+};
+
+class PlotLayout : public testing::TestWithParam<TLayoutCase> {};
+
+TEST_P(PlotLayout, PlacesTheWindows)
+{
+    const TLayoutCase& c = GetParam();
+    const TPlotLayout layout = ComputePlotLayout(c.In);
+    EXPECT_EQ(layout.ZoomX, c.ZoomX);
+    EXPECT_EQ(layout.ScrollX, c.ScrollX);
+    EXPECT_EQ(layout.HasLayer, c.HasLayer);
+    if (c.HasLayer) {
+        EXPECT_EQ(layout.Layer, c.Layer);
+    }
+    EXPECT_EQ(layout.U, c.U);
+    EXPECT_EQ(layout.V, c.V);
+    EXPECT_EQ(layout.Status, c.Status);
+    EXPECT_GE(layout.Layer.Bottom, layout.Layer.Top);
+    EXPECT_GE(layout.Layer.Right, layout.Layer.Left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlotLayout, testing::ValuesIn(kLayoutCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+/// An own-format wave file: the entries (signature first, NUL after each) in a 1024-byte
+/// block that ends with Ctrl-Z, then the samples.
+std::string OwnWave(const std::vector<std::string>& entries, std::int32_t words)
+{
+    std::string block = "QMRA92";
+    block.push_back('\0');
+    for (const std::string& entry : entries) {
+        block += entry;
+        block.push_back('\0');
+    }
+    block.resize(1024, '\0');
+    block.back() = 26;
+    return block + test::Words(test::Ramp(words));
+}
+
+class PlotWindow : public testing::Test {
+protected:
+    PlotWindow()
+    {
+        InstallPlatform(&Fake, &Prompter, nullptr);
+        Window = New<TMWndVK27>(Folder.Path.string());
+        Window->SetEndsMessageLoop(false);
+        EXPECT_TRUE(Window->CreateMainWindow());
+        Window->Show(true);
+        Fake.SetActiveWindow(Window->GetHandle());
+    }
+    ~PlotWindow() override
+    {
+        if (Window->HasWindow())
+            Window->DestroyPlatformWindow();
+        Window.Reset();
+        InstallAccelerators({}, nullptr);
+        InstallPlatform(nullptr, nullptr, nullptr);
+    }
+
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = Folder / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    /// Opens a wave of named channels (400 frames of a ramp at 10 kHz).
+    void OpenWave(const std::string& file, const std::vector<std::string>& names)
+    {
+        std::vector<std::string> entries = {"NCHAN=" + std::to_string(names.size()), "sample_ms=0.1"};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            entries.push_back("CH=" + std::to_string(i + 1));
+            entries.push_back("CHname=" + names[i]);
+        }
+        const auto channels = static_cast<std::int32_t>(names.size());
+        ASSERT_TRUE(Window->OpenFile(Write(file, OwnWave(entries, channels * 400)), false, false));
+        ASSERT_EQ(Window->ChannelCount(), channels);
+    }
+    /// Opens a preset list made of these lines (after its signature).
+    void OpenList(const std::string& body)
+    {
+        ASSERT_TRUE(Window->OpenFile(Write("views.pre", "VK27PresetList\r\n" + body), false, false));
+    }
+    bool Key(std::uint32_t key, std::uint32_t modifiers = 0)
+    {
+        return TranslateKey(Window->GetHandle(), key, modifiers);
+    }
+    /// Where a child window sits in its parent.
+    TRect Placed(TWndHandle window)
+    {
+        const TFakeWindowAdapter::TWindow* w = Fake.Find(window);
+        if (w == nullptr)
+            return {};
+        return {w->Params.X, w->Params.Y, w->Params.X + w->Client.Right, w->Params.Y + w->Client.Bottom};
+    }
+    void Resize(std::int32_t width, std::int32_t height)
+    {
+        Fake.MoveWindow(Window->GetHandle(), 0, 0, width, height, true);
+    }
+
+    TScratchFolder Folder;
+    TFakeWindowAdapter Fake;
+    TScriptedPrompter Prompter;
+    TRef<TMWndVK27> Window;
+};
+
+TEST_F(PlotWindow, PlotsFillTheAreaBetweenTheBars)
+{
+    OpenWave("two.wav", {"Audio", "Flow"});
+    struct TSize2 {
+        std::int32_t Width, Height;
+    };
+    for (const TSize2 size : {TSize2{400, 300}, TSize2{800, 501}}) {
+        SCOPED_TRACE(size.Width);
+        Resize(size.Width, size.Height);
+        const std::int32_t bottom = size.Height - TMWndPlot::kStatusHeight;
+        const std::int32_t middle = 48 + (bottom - 48) / 2;
+        EXPECT_EQ(Placed(Window->GetPlots().GetPane(1)->GetHandle()), (TRect{0, 48, size.Width, middle}));
+        EXPECT_EQ(Placed(Window->GetPlots().GetPane(2)->GetHandle()), (TRect{0, middle, size.Width, bottom}));
+        EXPECT_EQ(Placed(Window->GetStatusBar()), (TRect{0, bottom, size.Width, size.Height}));
+        const std::int32_t zoomX = size.Width < 484 ? 300 : size.Width - 184;
+        EXPECT_EQ(Placed(Window->GetZoom().GetHandle()), (TRect{zoomX, 0, zoomX + 184, 22}));
+    }
+}
+
+TEST_F(PlotWindow, KeysZoomAndStepThroughTheChannels)
+{
+    OpenWave("two.wav", {"Audio", "Flow"});
+    Fake.SendMessage(Window->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    TWaveObj& wave = *Window->GetChannel(1);
+    wave.SetCursor1(100);
+    wave.SetCursor2(200);
+    ASSERT_TRUE(Key(VK_NEXT));
+    EXPECT_EQ(wave.GetViewFirst(), 100);
+    EXPECT_EQ(wave.GetViewLast(), 200);
+    ASSERT_TRUE(Key(VK_PRIOR));
+    EXPECT_EQ(wave.GetViewFirst(), 0);
+    EXPECT_EQ(wave.GetViewLast(), 399);
+
+    // End goes down to the last channel and stays there; Home back up to the first.
+    const struct {
+        std::uint32_t Key;
+        std::int32_t Selected;
+    } kSteps[] = {{VK_END, 2}, {VK_END, 2}, {VK_HOME, 1}, {VK_HOME, 1}};
+    for (const auto& step : kSteps) {
+        ASSERT_TRUE(Key(step.Key));
+        EXPECT_EQ(Window->GetSelectedChannel(), step.Selected);
+        EXPECT_EQ(Window->GetMultiCh().GetSelected(), step.Selected);
+    }
+}
+
+// Views of one preset list, tested against a two-channel wave of Audio and Flow.
+const char kViews[] =
+    "preset:view=ch3\r\nCH=3\r\nend_preset\r\n"
+    "preset:view=ch2\r\nCH=2\r\nend_preset\r\n"
+    "preset:view=exclude_all\r\nexclude_CHname=Audio\r\nexclude_CHname=Flow\r\nend_preset\r\n"
+    "preset:view=exclude_one\r\nexclude_CHname=Audio\r\nend_preset\r\n"
+    "preset:view=ch2_is_flow\r\nCH=2\r\nexclude_CHname=Flow\r\nend_preset\r\n"
+    "preset:view=ch0_names_none\r\nCH=0\r\nexclude_CHname=Audio\r\nend_preset\r\n"
+    "preset:view=name_missing\r\nCHname=Pressure\r\nend_preset\r\n"
+    "preset:view=name_present\r\nCHname=Flow\r\nend_preset\r\n"
+    "preset:view=self\r\nview=9\r\nCHname=Audio\r\nend_preset\r\n"
+    "preset:view=loop\r\nview_name=loop\r\nCH=3\r\nend_preset\r\n"
+    "preset:view=refers_to_ch3\r\nview=1\r\nend_preset\r\n"
+    "preset:view=a\r\nview_name=b\r\nend_preset\r\n"
+    "preset:view=b\r\nview_name=a\r\nCHname=Audio\r\nend_preset\r\n";
+
+TEST_F(PlotWindow, ViewsMatchTheChannelsShown)
+{
+    OpenWave("two.wav", {"Audio", "Flow"});
+    OpenList(kViews);
+    TStrInList& views = *Window->GetState().ViewPresets;
+    const std::vector<std::pair<const char*, bool>> expected = {
+        {"ch3", false},
+        {"ch2", true},
+        {"exclude_all", false},
+        {"exclude_one", true},
+        {"ch2_is_flow", false},
+        {"ch0_names_none", true},
+        {"name_missing", false},
+        {"name_present", true},
+        {"self", true},
+        {"loop", false},
+        {"refers_to_ch3", false},
+        {"a", true},
+        {"b", true},
+    };
+    ASSERT_EQ(views.Count(), static_cast<std::int32_t>(expected.size()));
+    for (std::int32_t i = 1; i <= views.Count(); ++i) {
+        SCOPED_TRACE(views.GetName(i));
+        EXPECT_STREQ(views.GetName(i), expected[static_cast<std::size_t>(i - 1)].first);
+        EXPECT_EQ(Window->ViewMatches(views, i), expected[static_cast<std::size_t>(i - 1)].second);
+    }
+    // The View menu grays what cannot apply.
+    const TMenuHandle bar = Fake.GetMenu(Window->GetHandle());
+    EXPECT_TRUE(Fake.IsMenuItemGrayed(bar, cmd::kViewPreset1));
+    EXPECT_FALSE(Fake.IsMenuItemGrayed(bar, cmd::kViewPreset1 + 1));
+}
+
+struct TScaleCase {
+    const char* Name;
+    const char* Lines;
+    std::int32_t YExp;
+    float YTic;
+    const char* Readout;
+};
+
+const TScaleCase kScaleCases[] = {
+    {"scale_2_ignored", "scale=2", 12, 0.0f, ""},
+    {"scale_3_applied", "scale=3", 3, 0.0f, ""},
+    {"scale_14_applied", "scale=14", 14, 0.0f, ""},
+    {"scale_15_ignored", "scale=15", 12, 0.0f, ""},
+    {"tick_and_readout", "scale=9\r\nytic=0.25\r\nreadout=stats", 9, 0.25f, "stats"},
+};
+
+class PlotWindowScale : public PlotWindow, public testing::WithParamInterface<TScaleCase> {};
+
+TEST_P(PlotWindowScale, WavePlotSectionDrawsTheChannelsOfItsName)
+{
+    OpenWave("two.wav", {"Audio", "Flow"});
+    TWaveObj& audio = *Window->GetChannel(1);
+    TWaveObj& flow = *Window->GetChannel(2);
+    audio.SetYExp(10);
+    flow.SetYExp(10);
+    audio.SetShowRefLevel(true);
+    // The list's first view applies at once to the wave shown.
+    OpenList(std::string("preset:view=plot\r\nwave_plot:CHname=Audio\r\n") + GetParam().Lines +
+             "\r\nend_wave_plot\r\nend_preset\r\n");
+    EXPECT_EQ(audio.GetYExp(), GetParam().YExp);
+    EXPECT_EQ(audio.GetYTic(), GetParam().YTic);
+    EXPECT_FALSE(audio.GetShowRefLevel());
+    EXPECT_EQ(Window->GetPlots().GetPane(1)->GetReadoutKind(), GetParam().Readout);
+    EXPECT_EQ(flow.GetYExp(), 10);
+    EXPECT_EQ(Window->GetPlots().GetPane(2)->GetReadoutKind(), "endpoints");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlotWindowScale, testing::ValuesIn(kScaleCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+TEST_F(PlotWindow, ViewsThatNameThemselvesApplyOnce)
+{
+    OpenWave("two.wav", {"Audio", "Flow"});
+    // A wave-plot section inside a view that names itself both ways, and a lines of windows
+    // this window does not make: their bodies are not read as view lines.
+    OpenList("preset:view=again\r\nview=1\r\nview_name=again\r\nRMSWnd\r\n"
+             "wave_plot:CHname=Flow\r\nend_RMSWnd\r\n"
+             "wave_plot:CHname=Flow\r\nscale=6\r\nend_wave_plot\r\nend_preset\r\n");
+    EXPECT_EQ(Window->GetChannel(2)->GetYExp(), 6);
+    EXPECT_EQ(Window->GetWavePreset().GetEntryCount(), 1);
+}
+
+TEST_F(PlotWindow, RebuiltSetDrawsRenamedChannelsByTheirPresets)
+{
+    OpenList("preset:view=plot\r\nwave_plot:CHname=Flow\r\nscale=5\r\nreadout=stats\r\nend_wave_plot\r\n"
+             "end_preset\r\n");
+    ASSERT_TRUE(Window->GetState().ViewPresets);
+    Window->ApplyViewPreset(*Window->GetState().ViewPresets, 1, true, true);
+    OpenWave("two.wav", {"Audio", "Flow"});
+    EXPECT_EQ(Window->GetChannel(2)->GetYExp(), 5);
+    EXPECT_EQ(Window->GetPlots().GetPane(2)->GetReadoutKind(), "stats");
+    // The same names again: the first channel stays (and keeps a scale chosen since), the
+    // others are new channels and are drawn by their presets.
+    Window->GetChannel(1)->SetYExp(8);
+    OpenWave("again.wav", {"Audio", "Flow"});
+    EXPECT_EQ(Window->GetChannel(1)->GetYExp(), 8);
+    EXPECT_EQ(Window->GetChannel(2)->GetYExp(), 5);
+    // Flow moves to the first position: it is drawn by its preset there.
+    OpenWave("swapped.wav", {"Flow", "Audio"});
+    EXPECT_EQ(Window->GetChannel(1)->GetYExp(), 5);
+    EXPECT_EQ(Window->GetPlots().GetPane(1)->GetReadoutKind(), "stats");
+}
+
+} // namespace
+} // namespace vk27
