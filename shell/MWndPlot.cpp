@@ -97,11 +97,19 @@ private:
 
 TMWndPlot::TMWndPlot() : Events(std::make_unique<TEvents>(*this))
 {
+    Selector.Reset(New<TChSelectSup>());
+    CursorCtl.Reset(New<TCursorSup>());
+    ScaleCtl.Reset(New<TScaleSup>());
+    ScrollCtl.Reset(New<TScrollSup>());
     ZoomCtl.Reset(New<TZoomSup>());
     Layer.Reset(New<TMultiChLink>());
 }
 
-TMWndPlot::~TMWndPlot() = default;
+TMWndPlot::~TMWndPlot()
+{
+    // The list belongs to the plots, which go before the scroll bar.
+    ScrollCtl->SetUpdList(nullptr);
+}
 
 void TMWndPlot::MakeMultiCh(TMultiChPorts ports, IRecPreset* preset)
 {
@@ -155,19 +163,30 @@ bool TMWndPlot::OnCreate()
 {
     const TRect client = GetClientRect();
     const std::int32_t width = client.Right - client.Left;
+    const TPlotLayout layout = ComputePlotLayout({width, client.Bottom - client.Top, kStatusHeight});
     // The plots are placed by the first layout; until then they are a speck in the corner.
     Layer->Create(0, 0, 1, 1, Handle);
-    ZoomCtl->CreateChild(ComputePlotLayout({width, 0}).ZoomX, 0, kZoomWidth, kControlHeight, Handle);
-    // Channel 1 is never replaced while the set lives: the panels on it follow every wave shown.
+    Selector->CreateSelector(2, 24, plotcmd::kSelector, Handle);
+    CursorCtl->CreateChild(58, 0, kCursorWidth, kControlHeight, Handle);
+    ScaleCtl->CreateChild(58, 24, kScaleWidth, kControlHeight, Handle);
+    ScrollCtl->CreateOwnDCChild(layout.ScrollX, kScrollY, kScrollWidth, kControlHeight, Handle);
+    ZoomCtl->CreateChild(layout.ZoomX, 0, kZoomWidth, kControlHeight, Handle);
+    // The panels attach once their windows exist. Channel 1 is never replaced while the set
+    // lives: the panels on it follow every wave shown.
+    ScrollCtl->SetUpdList(&Layer->GetUpdList());
+    CursorCtl->Attach(MultiCh->GetChannel(1));
+    ScrollCtl->Attach(MultiCh->GetChannel(1));
     ZoomCtl->Attach(MultiCh->GetChannel(1));
-    StatusBar = CreateLabel("", 0, std::max(0, client.Bottom - kStatusHeight), width, kStatusHeight, Handle);
+    StatusBar = CreateLabel("", 0, layout.Status.Top, width, kStatusHeight, Handle);
+    SelectChannel(MultiCh->GetSelected());
     Relayout();
     return true;
 }
 
 void TMWndPlot::OnDestroy()
 {
-    // The plots go before the window that holds their panes.
+    // The plots go before the window that holds their panes, and take their list with them.
+    ScrollCtl->SetUpdList(nullptr);
     Layer->Close();
     TMainWnd::OnDestroy();
 }
@@ -196,6 +215,7 @@ void TMWndPlot::OnSize(std::int32_t)
     if (Handle.IsNone())
         return;
     const TPlotLayout layout = CurrentLayout();
+    ScrollCtl->Place(layout.ScrollX, kScrollY, kScrollWidth, kControlHeight);
     ZoomCtl->Place(layout.ZoomX, 0, kZoomWidth, kControlHeight);
     if (layout.HasLayer)
         Layer->Move(layout.Layer.Left, layout.Layer.Top, layout.Layer.Right - layout.Layer.Left,
@@ -231,11 +251,32 @@ void TMWndPlot::OnCommand(std::int32_t id, std::int32_t, TWndHandle)
     case plotcmd::kZoomOut:
         ZoomCtl->ZoomOut();
         return;
+    case plotcmd::kInitialCursor:
+        CursorCtl->SelectInitial();
+        return;
+    case plotcmd::kFinalCursor:
+        CursorCtl->SelectFinal();
+        return;
+    case plotcmd::kCursorLeft:
+        CursorCtl->NudgeCursor(-1);
+        return;
+    case plotcmd::kCursorRight:
+        CursorCtl->NudgeCursor(1);
+        return;
+    case plotcmd::kScaleUp:
+        ScaleCtl->NudgeScale(-1);
+        return;
+    case plotcmd::kScaleDown:
+        ScaleCtl->NudgeScale(1);
+        return;
     case plotcmd::kChannelUp:
-        SelectChannel(CurrentChannel - 1);
+        SelectChannel(Selector->GetCurrent() - 1);
         return;
     case plotcmd::kChannelDown:
-        SelectChannel(CurrentChannel + 1);
+        SelectChannel(Selector->GetCurrent() + 1);
+        return;
+    case plotcmd::kSelector:
+        SelectChannel(Selector->GetCurrent());
         return;
     default:
         return;
@@ -247,7 +288,8 @@ void TMWndPlot::SelectChannel(std::int32_t i)
     if (i < 1 || i > ChannelCount())
         return;
     MultiCh->SelectChannel(i);
-    CurrentChannel = i;
+    Selector->SetCurrent(i);
+    ScaleCtl->Attach(MultiCh->GetChannel(i));
 }
 
 void TMWndPlot::SetStatusText(std::string_view text)
@@ -260,17 +302,14 @@ void TMWndPlot::SetStatusText(std::string_view text)
 void TMWndPlot::FinishPlots()
 {
     SetCursorShape(3);
-    for (std::int32_t i = 1; i <= Layer->GetCreatedCount(); ++i) {
-        TWaveSup* pane = Layer->GetPane(i);
-        if (pane != nullptr && pane->IsReadoutPending())
-            pane->ReadoutStep();
-    }
+    Layer->GetUpdList().FinishUpdates();
     SetCursorShape(0);
 }
 
 void TMWndPlot::ChannelsAdded()
 {
     WavePreset->ApplyToLast();
+    Selector->SetChannelCount(ChannelCount());
     Relayout();
 }
 
@@ -283,8 +322,8 @@ void TMWndPlot::ShowPlots(bool shown)
 void TMWndPlot::SetRebuilt()
 {
     WavePreset->ApplyToChanged();
-    // The number may have gone with the channels; the set keeps its own selection in range.
-    CurrentChannel = std::clamp(CurrentChannel, 1, std::max(1, ChannelCount()));
+    Selector->SetChannelCount(ChannelCount());
+    // The channel objects may be new: the scale panel attaches again.
     SelectChannel(MultiCh->GetSelected());
     Relayout();
 }

@@ -6,6 +6,10 @@
 #include "shell/BaseWnd.h"
 #include "shell/WavePreset.h"
 #include "text/StrDef.h"
+#include "ui/ChSelectSup.h"
+#include "ui/CursorSup.h"
+#include "ui/ScaleSup.h"
+#include "ui/ScrollSup.h"
 #include "ui/VK27Link.h"
 #include "ui/ZoomSup.h"
 #include "wave/MultiCh.h"
@@ -81,6 +85,10 @@ public:
     /// The stack of channel plots (the set's window layer).
     TMultiChLink& GetPlots() { return *Layer; }
     TZoomSup& GetZoom() { return *ZoomCtl; }
+    TCursorSup& GetCursorPanel() { return *CursorCtl; }
+    TScaleSup& GetScalePanel() { return *ScaleCtl; }
+    TScrollSup& GetScrollBar() { return *ScrollCtl; }
+    TChSelectSup& GetSelector() { return *Selector; }
     std::int32_t ChannelCount() { return MultiCh->GetChannelCount(); }
     /// Channel i (1..ChannelCount), null outside.
     TWaveObj* GetChannel(std::int32_t i) { return MultiCh->GetChannel(i); }
@@ -93,8 +101,6 @@ public:
     /// The set's selection, the selector's number and the scale panel's channel; ignored
     /// outside 1..ChannelCount.
     void SelectChannel(std::int32_t i);
-    /// The channel the selector shows (1 at first).
-    std::int32_t GetSelectedChannel() const { return CurrentChannel; }
 
     void SetStatusText(std::string_view text);
     const std::string& GetStatusText() const { return StatusText; }
@@ -160,13 +166,16 @@ private:
     void ApplyViewLines(IStrInList& views, IStrIn& reader);
 
     std::unique_ptr<TEvents> Events;
+    TRef<TChSelectSup> Selector;
+    TRef<TCursorSup> CursorCtl;
+    TRef<TScaleSup> ScaleCtl;
+    TRef<TScrollSup> ScrollCtl;
     TRef<TZoomSup> ZoomCtl;
     TRef<TMultiChLink> Layer; // the set's channel layer: outlives the set
     TRef<TMultiCh> MultiCh;   // released before the sink it reports to
     std::unique_ptr<TWavePreset> WavePreset;
     TWndHandle StatusBar;
     std::string StatusText;
-    std::int32_t CurrentChannel = 1;
     std::int32_t AnalysisCount = 0;
     std::int32_t ReadoutCount = 0;
     /// Views being applied or tested now, innermost last: a view that names one of them is

@@ -227,7 +227,7 @@ TEST_F(PlotWindow, PlotsFillTheAreaBetweenTheBars)
     }
 }
 
-TEST_F(PlotWindow, KeysZoomAndStepThroughTheChannels)
+TEST_F(PlotWindow, KeysDriveZoomCursorsScaleAndChannel)
 {
     OpenWave("two.wav", {"Audio", "Flow"});
     Fake.SendMessage(Window->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
@@ -241,16 +241,52 @@ TEST_F(PlotWindow, KeysZoomAndStepThroughTheChannels)
     EXPECT_EQ(wave.GetViewFirst(), 0);
     EXPECT_EQ(wave.GetViewLast(), 399);
 
-    // End goes down to the last channel and stays there; Home back up to the first.
+    // Ctrl+Left picks the initial cursor, which Right and Left then move (400 samples over 500
+    // columns: a sample a step).
+    ASSERT_TRUE(Key(VK_LEFT, kKeyControl));
+    EXPECT_EQ(Window->GetCursorPanel().GetSelected(), 1);
+    ASSERT_TRUE(Key(VK_RIGHT));
+    EXPECT_EQ(wave.GetCursor1(), 101);
+    EXPECT_EQ(wave.GetCursor2(), 200);
+    ASSERT_TRUE(Key(VK_RIGHT, kKeyControl));
+    EXPECT_EQ(Window->GetCursorPanel().GetSelected(), 2);
+    ASSERT_TRUE(Key(VK_LEFT));
+    EXPECT_EQ(wave.GetCursor1(), 101);
+    EXPECT_EQ(wave.GetCursor2(), 199);
+
+    // End goes down to the last channel and stays there, Home back up; Up and Down change the
+    // scale of the selected channel only.
     const struct {
         std::uint32_t Key;
         std::int32_t Selected;
-    } kSteps[] = {{VK_END, 2}, {VK_END, 2}, {VK_HOME, 1}, {VK_HOME, 1}};
+        std::int32_t YExp1, YExp2;
+    } kSteps[] = {
+        {VK_END, 2, 12, 12},  {VK_END, 2, 12, 12},  {VK_UP, 2, 12, 11},
+        {VK_HOME, 1, 12, 11}, {VK_HOME, 1, 12, 11}, {VK_DOWN, 1, 13, 11},
+    };
     for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.Key);
         ASSERT_TRUE(Key(step.Key));
-        EXPECT_EQ(Window->GetSelectedChannel(), step.Selected);
+        EXPECT_EQ(Window->GetSelector().GetCurrent(), step.Selected);
         EXPECT_EQ(Window->GetMultiCh().GetSelected(), step.Selected);
+        EXPECT_EQ(Window->GetChannel(1)->GetYExp(), step.YExp1);
+        EXPECT_EQ(Window->GetChannel(2)->GetYExp(), step.YExp2);
     }
+}
+
+TEST_F(PlotWindow, SelectorAndPanelsSitInTheControlBar)
+{
+    OpenWave("two.wav", {"Audio", "Flow"});
+    Resize(800, 400);
+    EXPECT_EQ(Placed(Window->GetSelector().GetHandle()), (TRect{2, 24, 58, 46}));
+    EXPECT_EQ(Placed(Window->GetCursorPanel().GetHandle()), (TRect{58, 0, 232, 22}));
+    EXPECT_EQ(Placed(Window->GetScalePanel().GetHandle()), (TRect{58, 24, 188, 46}));
+    EXPECT_EQ(Placed(Window->GetScrollBar().GetHandle()), (TRect{275, 24, 525, 46}));
+    // The selector shows for two channels; its number selects the channel.
+    EXPECT_TRUE(Fake.IsWindowVisible(Window->GetSelector().GetHandle()));
+    Window->GetSelector().SetCurrent(2);
+    Window->OnCommand(plotcmd::kSelector, 0, {});
+    EXPECT_EQ(Window->GetMultiCh().GetSelected(), 2);
 }
 
 // Views of one preset list, tested against a two-channel wave of Audio and Flow.
