@@ -19,7 +19,6 @@ public:
 
     TCursorSup() = default;
 
-    void Attach(IWaveObj* wave) override { TWaveCtrlSup::Attach(wave); }
     /// Selects the initial cursor: sets it to its own value, whose notification selects it.
     void SelectInitial();
     void SelectFinal();

@@ -23,7 +23,6 @@ public:
     /// scaleOnly: always show the full scale, never a cursor's value.
     explicit TScaleSup(bool scaleOnly = false);
 
-    void Attach(IWaveObj* wave) override { TWaveCtrlSup::Attach(wave); }
     /// Steps the scale exponent by delta, as that many steps of the up-down would.
     void NudgeScale(std::int32_t delta);
     const std::string& GetText() const { return Text; }

@@ -66,7 +66,7 @@ void DrawArrow(TWndDraw& draw, const TRect& rect, bool left, bool pushed)
 } // namespace
 
 TScrollSup::TScrollSup(bool keepShown, IPerfCounter& counter, IFrameSource* frames)
-    : KeepShown(keepShown), Counter(counter), Sync(counter, frames), Repeat(*this)
+    : KeepShown(keepShown), Counter(counter), Sync(counter, frames)
 {
     // The millisecond clock here is steady_clock, already finer than a millisecond: there is no
     // timer resolution to raise.
@@ -203,14 +203,16 @@ void TScrollSup::StartRepeat()
     StepState = -2;
     Carry = 0.0f;
     Repeating = true;
-    if (UpdList != nullptr)
-        Repeat.AddTo(*UpdList, 0);
+    if (UpdList == nullptr)
+        return;
+    Repeat = std::make_unique<TRepeat>(*this);
+    Repeat->AddTo(*UpdList, 0);
 }
 
 void TScrollSup::StopRepeat()
 {
     Repeating = false;
-    Repeat.RemoveFrom(0);
+    Repeat.reset();
 }
 
 void TScrollSup::MouseDrag(std::int32_t x, std::int32_t y)

@@ -7,6 +7,7 @@
 #include "ui/framework/UpdThread.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vk27 {
@@ -26,7 +27,6 @@ public:
     explicit TScrollSup(bool keepShown = false, IPerfCounter& counter = SteadyCounter(),
                         IFrameSource* frames = nullptr);
 
-    void Attach(IWaveObj* wave) override { TViewSup::Attach(wave); }
     /// The list the auto-repeat runs from (nil: none; the arrows then scroll nothing).
     void SetUpdList(TUpdList* list);
 
@@ -94,7 +94,9 @@ private:
     std::int32_t StepState = 0;
     IPerfCounter& Counter;
     VerticalSync Sync;
-    TRepeat Repeat;
+    /// Made for each repeat and freed when it stops, which takes it off its list (a list that
+    /// went first has already let go of it).
+    std::unique_ptr<TRepeat> Repeat;
     TUpdList* UpdList = nullptr;
 };
 
