@@ -352,10 +352,62 @@ std::string TQtWindowAdapter::GetClipboardText()
     return ToSystemText(clipboard->text());
 }
 
-// The printer answers "not available" until it is written.
-TPrintPage TQtWindowAdapter::BeginPrint(std::string_view) { return {}; }
+TPrintPage TQtWindowAdapter::BeginPrint(std::string_view document)
+{
+    auto slot = std::make_unique<TPageSlot>();
+    if (!PrintFile.isEmpty()) {
+        slot->Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        slot->Printer->setOutputFormat(QPrinter::PdfFormat);
+        slot->Printer->setOutputFileName(PrintFile);
+    } else {
+        QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+        if (printer.isNull()) {
+            const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+            if (printers.isEmpty())
+                return {};
+            printer = printers.front();
+        }
+        slot->Printer = std::make_unique<QPrinter>(printer, QPrinter::HighResolution);
+    }
+    slot->Printer->setDocName(FromSystemText(document));
+    slot->Painter = std::make_unique<QPainter>();
+    // A printer that cannot be opened (or a file that cannot be written) fails here.
+    if (!slot->Painter->begin(slot->Printer.get()))
+        return {};
+    std::uint32_t index = 0;
+    while (index < Pages.size() && Pages[index]->Live)
+        ++index;
+    if (index == Pages.size()) {
+        if (index >= kPageBit)
+            return {};
+        Pages.push_back(std::make_unique<TPageSlot>());
+    }
+    slot->Generation = Pages[index]->Generation + 1;
+    if (slot->Generation == 0)
+        slot->Generation = 1;
+    slot->Live = true;
+    TPrintPage page;
+    page.Surface = {index | kPageBit, slot->Generation};
+    page.Width = slot->Printer->width();
+    page.Height = slot->Printer->height();
+    page.DpiX = slot->Printer->logicalDpiX();
+    page.DpiY = slot->Printer->logicalDpiY();
+    Pages[index] = std::move(slot);
+    return page;
+}
 
-bool TQtWindowAdapter::EndPrint(TWndHandle) { return false; }
+bool TQtWindowAdapter::EndPrint(TWndHandle page)
+{
+    TPageSlot* slot = ResolvePage(page);
+    if (slot == nullptr)
+        return false;
+    const bool sent = slot->Painter->end() && slot->Printer->printerState() != QPrinter::Error &&
+                      slot->Printer->printerState() != QPrinter::Aborted;
+    slot->Live = false;
+    slot->Painter.reset();
+    slot->Printer.reset();
+    return sent;
+}
 
 void TQtWindowAdapter::SetPrintFile(std::string_view path)
 {
