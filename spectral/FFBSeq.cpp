@@ -103,11 +103,21 @@ void TFFBPipeline::Wait(EFFBWait wait)
     if (reached())
         return;
     Wanted.store(Taken + want);
-    Draining.store(true);
+    FlushTo.store(pushed);
     Stages[0].Parker.Unpark();
     Stages[1].Parker.Unpark();
     Owner.Park(reached);
-    Draining.store(false);
+}
+
+void TFFBPipeline::Kick()
+{
+    const std::uint32_t pushed = Pushed.load(std::memory_order_relaxed);
+    // Once FlushTo covers every pushed slot each stage passes them on by itself.
+    if (FlushTo.load(std::memory_order_relaxed) == pushed)
+        return;
+    FlushTo.store(pushed);
+    Stages[0].Parker.Unpark();
+    Stages[1].Parker.Unpark();
 }
 
 TFFBFrame* TFFBPipeline::TakeFinished()
@@ -134,9 +144,10 @@ void TFFBPipeline::Work(int stage)
             for (; next != end; ++next) {
                 self.Run(Context, Slots[next % kSlots]);
                 self.Done.store(next + 1);
-                // The next stage sleeps until a batch waits for it, or until the owner waits.
+                // The next stage sleeps until a batch waits for it, or until the owner waits or idles.
                 if (stage == 0) {
-                    if (next + 1 - Stages[1].Done.load() >= kBatch || Draining.load())
+                    if (next + 1 - Stages[1].Done.load() >= kBatch ||
+                        static_cast<std::int32_t>(FlushTo.load() - (next + 1)) >= 0)
                         Stages[1].Parker.Unpark();
                 } else if (static_cast<std::int32_t>(next + 1 - Wanted.load()) >= 0) {
                     Owner.Unpark();
@@ -235,6 +246,17 @@ bool TFFBCompute::Exhausted()
 }
 
 bool TFFBCompute::NextFrame()
+{
+    if (NextDefinition())
+        return true;
+    // No frame for now (a channel still recording): the records inside are finished without
+    // waiting for a batch, so that the next call hands them over.
+    if (Pipe)
+        Pipe->Kick();
+    return false;
+}
+
+bool TFFBCompute::NextDefinition()
 {
     if (!Deferred) {
         if (!Finder)

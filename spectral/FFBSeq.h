@@ -35,6 +35,7 @@ public:
     void Park(TReady ready);
     /// Call after publishing what the sleeper's ready() looks at.
     void Unpark();
+    [[nodiscard]] bool Asleep() const { return Sleeping.load(); }
 
 private:
     std::mutex Lock;
@@ -58,7 +59,7 @@ enum class EFFBWait {
 /// The hand-off between the owner's thread, which reads each frame's samples into a slot, and two
 /// workers that run the first and the second stage on it. Slots travel a ring in the order they
 /// were pushed, so records come out in that order. A worker is woken only when a batch waits for
-/// it or the owner waits for the end, so a stage costs no system call per frame.
+/// it or the owner waits or idles, so a stage costs no system call per frame.
 class TFFBPipeline {
 public:
     using TStage = void (*)(void* context, TFFBSlot& slot);
@@ -78,12 +79,17 @@ public:
     void Push();
     /// Blocks as asked (returns at once when nothing is pushed and not finished).
     void Wait(EFFBWait wait);
+    /// Lets the records pushed so far through without waiting for full batches, without blocking:
+    /// for an owner that has no frame to push for now (a channel still recording).
+    void Kick();
     /// The oldest finished record not yet taken, or nil; its slot is free again.
     [[nodiscard]] TFFBFrame* TakeFinished();
     /// Ends both workers, leaving records still inside as they are. After it the seconds each
     /// stage spent working can be read.
     void Stop();
     [[nodiscard]] double StageSeconds(int stage) const { return Stages[stage & 1].Seconds; }
+    /// Whether a stage's worker sleeps now (tests: from then on only a wake-up moves it).
+    [[nodiscard]] bool Asleep(int stage) const { return Stages[stage & 1].Parker.Asleep(); }
 
 private:
     TFFBPipeline(TStage first, TStage second, void* context);
@@ -104,7 +110,8 @@ private:
     alignas(64) std::atomic<std::uint32_t> Pushed{0}; // written per frame: a line of its own
     // Written only when the owner waits or stops.
     alignas(64) std::atomic<std::uint32_t> Wanted{0}; ///< the second stage's count the owner waits for
-    std::atomic<bool> Draining{false};                ///< the owner waits: partial batches go on at once
+    /// Slots up to this count go on without waiting for a full batch (the owner waits or idles).
+    std::atomic<std::uint32_t> FlushTo{0};
     std::atomic<bool> Quit{false};
     std::uint32_t Taken = 0;    // owner only
     std::uint32_t Finished = 0; // owner only: the second stage's count last seen
@@ -163,7 +170,8 @@ public:
     void FlushFrames(EFFBList& list) override;
 
     [[nodiscard]] double GetSamplePeriod() const { return ReadCalc.GetSamplePeriod(); }
-    [[nodiscard]] bool IsPipelined() const { return Pipe != nullptr; }
+    /// The workers' hand-off, nil when the stages run in the calling thread.
+    [[nodiscard]] const TFFBPipeline* GetPipeline() const { return Pipe.get(); }
 
     /// Where the shares of time spent reading, in LPC and in root finding go when the sequence is
     /// freed (diagnostics); nil writes nothing.
@@ -172,6 +180,7 @@ public:
 private:
     static void LpcStage(void* self, TFFBSlot& slot);
     static void RootStage(void* self, TFFBSlot& slot);
+    bool NextDefinition();
     bool TakeEpoch();
     void HandOver(EFFBList& list);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -375,7 +376,7 @@ TEST(FormantSequenceTest, UnvoicedStretchGivesEveryThirdEpochAndVoicedFramesClos
     for (const bool pipelined : {false, true}) {
         SCOPED_TRACE(pipelined ? "pipelined" : "serial");
         TScripted s(epochs, 100000, pipelined);
-        ASSERT_EQ(s.Compute->IsPipelined(), pipelined);
+        ASSERT_EQ(s.Compute->GetPipeline() != nullptr, pipelined);
         TFFBRun run;
         ASSERT_TRUE(run.Drive(*s.Compute));
         std::vector<std::pair<std::int32_t, std::int32_t>> frames; // start, length
@@ -485,6 +486,44 @@ TEST(FormantSequenceTest, FreedWithRecordsInsideEndsItsWorkers)
         EXPECT_LE(list.Done.size(), records.size());
         for (std::size_t i = 0; i < list.Done.size(); ++i)
             EXPECT_EQ(list.Done[i], records[i].get());
+    }
+}
+
+/// Waits until both workers sleep, so that from then on only a wake-up moves them. A guard of
+/// 30 s stands against a hang; nothing is timed.
+bool BothAsleep(const TFFBPipeline& pipe)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(pipe.Asleep(0) && pipe.Asleep(1)) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    return pipe.Asleep(0) && pipe.Asleep(1);
+}
+
+// A recording channel that has not reached the next frame yet: the records already made are
+// finished without waiting for a full batch, and the list gets them on its next call.
+TEST(FormantSequenceTest, RecordsBeforeAWaitingFrameAreFinishedWithoutAFullBatch)
+{
+    TScripted s({{1000, 80}, {1080, 80}, {1160, 80}, {5000, 80}}, 2000, true, 8);
+    ASSERT_NE(s.Compute->GetPipeline(), nullptr);
+    ASSERT_TRUE(BothAsleep(*s.Compute->GetPipeline()));
+    std::vector<std::unique_ptr<TFFBFrame>> records;
+    TCheckingList list;
+    while (s.Compute->NextFrame()) {
+        records.push_back(std::make_unique<TFFBFrame>(s.Compute->FrameCapacity(), 8));
+        records.back()->FrameStart = s.Compute->FrameStart;
+        records.back()->FrameLength = s.Compute->FrameLength;
+        s.Compute->ProcessFrame(records.back().get(), list);
+    }
+    ASSERT_EQ(records.size(), 3u); // the frame at 5000 waits for the channel
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (list.Done.size() < records.size() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+        s.Compute->ProcessFrame(nullptr, list);
+    }
+    ASSERT_EQ(list.Done.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(list.Done[i], records[i].get());
+        EXPECT_GT(records[i]->LevelDb, -100.f);
     }
 }
 
