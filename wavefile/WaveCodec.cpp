@@ -97,16 +97,17 @@ void MakeExactPredictor(const std::vector<float>& coefs, std::int32_t p, TExactP
     }
     if (shift > 61)
         return;
+    const long double scale = std::ldexp(1.0L, shift); // a power of two: the products are exact
     long double total = 0.0L;
     for (std::int32_t k = 1; k <= p; ++k)
-        total += std::fabs(std::ldexp(static_cast<long double>(coefs[static_cast<std::size_t>(k)]), shift));
+        total += std::fabs(static_cast<long double>(coefs[static_cast<std::size_t>(k)]) * scale);
     // History values stay below 2^17 and the previous sample below 2^16 in magnitude.
     const long double bound = total * 131072.0L + std::ldexp(1.0L, shift + 16);
     if (!(bound < std::ldexp(1.0L, 62)))
         return;
     for (std::int32_t k = 1; k <= p; ++k)
-        out.Whole[static_cast<std::size_t>(p - k)] = static_cast<std::int64_t>(
-            std::ldexp(static_cast<long double>(coefs[static_cast<std::size_t>(k)]), shift));
+        out.Whole[static_cast<std::size_t>(p - k)] =
+            static_cast<std::int64_t>(static_cast<long double>(coefs[static_cast<std::size_t>(k)]) * scale);
     out.Shift = shift;
     out.Usable = true;
 }
