@@ -64,6 +64,17 @@ struct TPlotLayout {
     TRect Status;             ///< the status bar
 };
 
+/// The readout block of the display: when channels exist the status text and the line
+/// "Initl\t" t1 "\tFinal\t" t2 "\tms" (cursor times, 3 decimals); then the readout lines, their
+/// tab-separated columns padded to common widths; then the further texts. Empty readouts and
+/// texts are left out. Lines end with CR LF.
+[[nodiscard]] std::string FormatReadouts(bool channelsExist, std::string_view status, double t1Ms,
+                                         double t2Ms, const std::vector<std::string>& readouts,
+                                         const std::vector<std::string>& texts);
+
+/// The line of the cursor times, as FormatReadouts writes it.
+[[nodiscard]] std::string CursorTimesLine(double t1Ms, double t2Ms);
+
 /// The layout of the client area below the control bar (y 0..47): plots and analysis windows
 /// share the height above the time-frequency windows, a channel weighing 2 and an analysis
 /// window 3.
@@ -129,6 +140,11 @@ public:
     void CopyReadouts();
     /// What CopyReadouts puts on the clipboard (lines ended by CR LF).
     std::string ReadoutsText();
+    /// The display stacked from y 0 at scale (the plots, then their time axis) on draw; answers
+    /// the height. An unattached draw only measures.
+    std::int32_t DrawImage(TWndDraw& draw, std::int32_t scale);
+    /// The scale of the copied image.
+    static constexpr std::int32_t kImageScale = 4;
 
     bool OnCreate() override;
     void OnDestroy() override;
@@ -161,6 +177,8 @@ protected:
 private:
     class TEvents;
 
+    /// The readout text of every plot that has one, after the pending steps ran.
+    std::vector<std::string> PlotReadouts();
     bool MatchesView(IStrInList& views, std::int32_t index);
     void ApplyView(IStrInList& views, std::int32_t index);
     void ApplyViewLines(IStrInList& views, IStrIn& reader);

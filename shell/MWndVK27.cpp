@@ -313,6 +313,9 @@ void TMWndVK27::UpdateWaveCommands()
     if (!sequence)
         EnableMenuItem(cmd::kPlaySequence, hasNext);
     EnableMenuItem(cmd::kMeasureSequence, shown);
+    // The copies of the display: a shown wave is what they copy.
+    for (std::int32_t id : {cmd::kCopyImage, cmd::kCopyReadouts, cmd::kPrintImage})
+        EnableMenuItem(id, shown);
     EnableMenuItem(cmd::kAddPlot, shown);
     EnableMenuItem(cmd::kAddIndex, shown);
     EnableMenuItem(cmd::kSelectWave, shown && !listOpen);
@@ -453,6 +456,15 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
         return;
     case cmd::kAbout:
         CommandAbout();
+        return;
+    case cmd::kCopyImage:
+        CopyImage();
+        return;
+    case cmd::kCopyReadouts:
+        CopyReadouts();
+        return;
+    case cmd::kPrintImage:
+        PrintImage();
         return;
 
     default:

@@ -410,5 +410,139 @@ TEST_F(PlotWindow, RebuiltSetDrawsRenamedChannelsByTheirPresets)
     EXPECT_EQ(Window->GetPlots().GetPane(1)->GetReadoutKind(), "stats");
 }
 
+TEST(FormatReadouts, StatusTimesThenAlignedReadoutsThenTexts)
+{
+    EXPECT_EQ(
+        FormatReadouts(true, "a.wav", 10.0, 20.5, {"Audio:\t1.5\tV", "", "Fl:\t-12.25\tl/s"}, {"", "A text"}),
+        "a.wav\r\nInitl\t10.000\tFinal\t20.500\tms\r\n"
+        "Audio:\t1.5   \tV\r\nFl:   \t-12.25\tl/s\r\nA text\r\n");
+    // Without channels there are no cursors to tell of.
+    EXPECT_EQ(FormatReadouts(false, "a.wav", 1.0, 2.0, {"x\ty"}, {}), "x\ty\r\n");
+    EXPECT_EQ(FormatReadouts(false, "", 0.0, 0.0, {""}, {""}), "");
+}
+
+class PlotWindowCopy : public PlotWindow {
+protected:
+    void SetUp() override
+    {
+        OpenWave("two.wav", {"Audio", "Flow"});
+        Resize(400, 300);
+        Window->GetChannel(1)->SetCursor1(100);
+        Window->GetChannel(1)->SetCursor2(200);
+        Window->SetStatusText("two");
+    }
+    TMenuHandle Bar() { return Fake.GetMenu(Window->GetHandle()); }
+    /// Drawing calls made on recordings (the fake's recording handles lie above 0x20000000).
+    std::int32_t RecordedCalls(const char* what)
+    {
+        std::int32_t n = 0;
+        for (const auto& call : Fake.DrawCalls)
+            n += call.What == what && call.Surface.Index > 0x20000000u && call.Surface.Index < 0x30000000u;
+        return n;
+    }
+};
+
+TEST_F(PlotWindowCopy, ReadoutsGoToTheClipboardAsAlignedText)
+{
+    ASSERT_FALSE(Fake.IsMenuItemGrayed(Bar(), cmd::kCopyReadouts));
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kCopyReadouts));
+    const std::string& text = Fake.ClipboardText;
+    ASSERT_EQ(text.rfind("two\r\nInitl\t10.000\tFinal\t20.000\tms\r\n", 0), 0u) << text;
+    // Each plot's readout of the cursors as they are now, aligned with the other.
+    const std::string first = Window->GetPlots().GetPane(1)->GetReadoutText();
+    const std::string second = Window->GetPlots().GetPane(2)->GetReadoutText();
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(text, FormatReadouts(true, "two", 10.0, 20.0, {first, second}, {}));
+}
+
+TEST_F(PlotWindowCopy, ImageIsTheStripsAndAxisAtFourTimesTheSize)
+{
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kCopyImage));
+    // Two strips of 116 rows and the 15-row axis, at scale 4, the client's width across.
+    EXPECT_EQ(Fake.ClipboardImage.Width, 4 * 400);
+    EXPECT_EQ(Fake.ClipboardImage.Height, 4 * (2 * 116 + 15));
+    EXPECT_EQ(RecordedCalls("columns"), 2);
+    // Hidden plots give no image: the clipboard keeps what it had.
+    Fake.ClipboardImage = {};
+    Window->GetMultiCh().SetPlotsShown(false);
+    Window->CopyImage();
+    EXPECT_EQ(Fake.ClipboardImage.Width, 0);
+}
+
+struct TPrintCase {
+    const char* Name;
+    std::int32_t Answer;
+    bool Printer;
+    bool PlotsShown;
+    std::int32_t Pages;
+    bool Image;
+};
+
+const TPrintCase kPrintCases[] = {
+    {"printed", IDOK, true, true, 1, true},
+    {"nothing_shown_prints_the_text", IDOK, true, false, 1, false},
+    {"no_printer_prints_nothing", IDOK, false, true, 0, false},
+    {"cancelled", IDCANCEL, true, true, 0, false},
+};
+
+class PlotWindowPrint : public PlotWindowCopy, public testing::WithParamInterface<TPrintCase> {};
+
+TEST_P(PlotWindowPrint, ImageAndTextGoOnOnePage)
+{
+    const TPrintCase& c = GetParam();
+    Fake.HasPrinter = c.Printer;
+    Window->GetMultiCh().SetPlotsShown(c.PlotsShown);
+    Prompter.BoxAnswers = {c.Answer};
+    Fake.DrawCalls.clear();
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kPrintImage));
+    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    EXPECT_EQ(Prompter.Boxes[0].Text, "Copy image to printer");
+    EXPECT_EQ(Prompter.Boxes[0].Caption, "Confirm");
+    EXPECT_EQ(Fake.PrintedPages, c.Pages);
+    EXPECT_EQ(Fake.PrintDocument, c.Pages > 0 ? "VK27 image print" : "");
+
+    // The fake's page: 4960 x 7016 at 600 dpi, so a = 496, the gap 25 and the line step 108.
+    std::vector<TFakeWindowAdapter::TDrawCall> plays, texts;
+    for (const auto& call : Fake.DrawCalls) {
+        if (call.Surface.Index < 0x30000000u)
+            continue;
+        if (call.What == "play")
+            plays.push_back(call);
+        if (call.What == "text")
+            texts.push_back(call);
+    }
+    if (c.Pages == 0) {
+        EXPECT_TRUE(plays.empty());
+        EXPECT_TRUE(texts.empty());
+        return;
+    }
+    std::int32_t textTop = 248 + 25;
+    if (c.Image) {
+        ASSERT_EQ(plays.size(), 1u);
+        // 8a across, the height in proportion: 988 / 1600 x 3968 = 2450.24 rows.
+        EXPECT_EQ((TRect{plays[0].A, plays[0].B, plays[0].C, plays[0].D}), (TRect{496, 248, 4464, 2698}));
+        textTop = 2698 + 25;
+    } else {
+        EXPECT_TRUE(plays.empty());
+    }
+    ASSERT_GE(texts.size(), 7u);
+    // The status, a gap, the cursor times with a field a tab step, then the readouts.
+    EXPECT_EQ(texts[0].Text, "two");
+    EXPECT_EQ(texts[0].A, 496);
+    EXPECT_EQ(texts[0].B, textTop);
+    EXPECT_EQ(texts[1].Text, "Initl");
+    EXPECT_EQ(texts[1].B, textTop + 108 + 25);
+    EXPECT_EQ(texts[2].Text, "10.000");
+    EXPECT_EQ(texts[2].A, 2 * 496);
+    EXPECT_EQ(texts[4].Text, "20.000");
+    EXPECT_EQ(texts[4].A, 4 * 496);
+    EXPECT_EQ(texts[5].Text, "ms");
+    EXPECT_EQ(texts[6].B, textTop + 2 * 108 + 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlotWindowPrint, testing::ValuesIn(kPrintCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
 } // namespace
 } // namespace vk27

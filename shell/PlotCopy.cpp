@@ -1,0 +1,181 @@
+// The plot window's copies of the display: the image on the clipboard and the printer, and the
+// readout texts on the clipboard.
+#include "plots/StrClpbd.h"
+#include "shell/MWndPlot.h"
+#include "text/Numbers.h"
+#include "ui/framework/GenDef.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vk27 {
+namespace {
+
+std::int32_t ClampTo32(double value)
+{
+    constexpr double kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr double kMin = std::numeric_limits<std::int32_t>::min();
+    if (!(value < kMax))
+        return std::numeric_limits<std::int32_t>::max();
+    if (!(value > kMin))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace
+
+std::string CursorTimesLine(double t1Ms, double t2Ms)
+{
+    return "Initl\t" + FormatReal(t1Ms, 0, 3) + "\tFinal\t" + FormatReal(t2Ms, 0, 3) + "\tms";
+}
+
+std::string FormatReadouts(bool channelsExist, std::string_view status, double t1Ms, double t2Ms,
+                           const std::vector<std::string>& readouts, const std::vector<std::string>& texts)
+{
+    TStrOutClipboard out;
+    if (channelsExist) {
+        out.AddLine(status);
+        out.AddLine(CursorTimesLine(t1Ms, t2Ms));
+    }
+    TEqualizeTabs tabs;
+    for (const std::string& text : readouts)
+        tabs.Measure(text);
+    for (const std::string& text : readouts)
+        if (!text.empty())
+            out.AddLine(tabs.Pad(text));
+    for (const std::string& text : texts)
+        if (!text.empty())
+            out.AddLine(text);
+    const std::vector<char> block = out.TakeBlock();
+    return block.empty() ? std::string() : std::string(block.data(), block.size() - 1);
+}
+
+std::vector<std::string> TMWndPlot::PlotReadouts()
+{
+    FinishPlots();
+    std::vector<std::string> texts;
+    const std::int32_t count = std::min(ChannelCount(), Layer->GetCreatedCount());
+    for (std::int32_t i = 1; i <= count; ++i) {
+        TWaveSup* pane = Layer->GetPane(i);
+        if (pane == nullptr)
+            continue;
+        // A readout still waiting for the cursors to rest is asked now: the copy shows the
+        // cursors as they are.
+        if (pane->IsReadoutPending())
+            pane->ReadoutStep();
+        texts.push_back(pane->GetReadoutText());
+    }
+    return texts;
+}
+
+std::string TMWndPlot::ReadoutsText()
+{
+    const double period = GetSamplePeriod();
+    const std::vector<std::string> readouts = PlotReadouts();
+    return FormatReadouts(ChannelCount() > 0, StatusText, GetCursor1() * period, GetCursor2() * period,
+                          readouts, {});
+}
+
+void TMWndPlot::CopyReadouts()
+{
+    const std::string text = ReadoutsText();
+    if (IWindowAdapter* adapter = WindowAdapter(); adapter != nullptr && !text.empty())
+        adapter->SetClipboardText(text);
+}
+
+std::int32_t TMWndPlot::DrawImage(TWndDraw& draw, std::int32_t scale)
+{
+    // Hidden plots are no part of the picture, and neither is their axis then.
+    if (!MultiCh->PlotsShown())
+        return 0;
+    const std::int32_t top = Layer->DrawStrips(draw, 0, scale);
+    if (top <= 0)
+        return 0;
+    return Layer->DrawTimeAxis(draw, top, scale);
+}
+
+void TMWndPlot::CopyImage()
+{
+    IWindowAdapter* adapter = WindowAdapter();
+    if (adapter == nullptr)
+        return;
+    FinishPlots();
+    SetCursorShape(3);
+    const TRect client = GetClientRect();
+    const std::int64_t width =
+        static_cast<std::int64_t>(kImageScale) * std::max(0, client.Right - client.Left);
+    TWndDraw measure;
+    const std::int32_t height = DrawImage(measure, kImageScale);
+    const TWndHandle recording = width > 0 && width <= std::numeric_limits<std::int32_t>::max() && height > 0
+                                     ? adapter->CreateRecording(static_cast<std::int32_t>(width), height)
+                                     : TWndHandle{};
+    if (!recording.IsNone()) {
+        TWndDraw draw;
+        draw.AttachDC(TDC{recording});
+        DrawImage(draw, kImageScale);
+        draw.Detach();
+        adapter->SetClipboardImage(recording);
+        adapter->DestroyRecording(recording);
+    }
+    SetCursorShape(0);
+}
+
+void TMWndPlot::PrintImage()
+{
+    IWindowAdapter* adapter = WindowAdapter();
+    if (adapter == nullptr)
+        return;
+    if (MessageBox("Copy image to printer", "Confirm", MB_OKCANCEL) != IDOK)
+        return;
+    const std::vector<std::string> readouts = PlotReadouts();
+    const TPrintPage page = adapter->BeginPrint("VK27 image print");
+    if (page.Surface.IsNone())
+        return;
+    SetCursorShape(3);
+    const std::int32_t a = page.Width / 10;
+    const std::int32_t gap = page.DpiY / 24;
+    const std::int32_t lineStep = 9 * (page.DpiY / 48);
+    std::int32_t y = a / 2;
+
+    // The image fills 8a across, its height in proportion; with nothing shown there is no
+    // image (and no width to take the proportion of), and the text starts at its place.
+    const TRect client = GetClientRect();
+    const std::int32_t imageWidth = kImageScale * std::max(0, client.Right - client.Left);
+    TWndDraw measure;
+    const std::int32_t imageHeight = DrawImage(measure, kImageScale);
+    const TWndHandle recording =
+        imageWidth > 0 && imageHeight > 0 ? adapter->CreateRecording(imageWidth, imageHeight) : TWndHandle{};
+    TWndDraw draw;
+    draw.AttachDC(TDC{page.Surface});
+    if (!recording.IsNone()) {
+        {
+            TWndDraw image;
+            image.AttachDC(TDC{recording});
+            DrawImage(image, kImageScale);
+        }
+        const std::int32_t bottom =
+            ClampTo32(y + std::nearbyint(static_cast<double>(imageHeight) / imageWidth * 8.0 * a));
+        draw.PlayRecording(TRect{a, y, 9 * a, bottom}, recording);
+        adapter->DestroyRecording(recording);
+        y = bottom;
+    }
+    y += gap;
+
+    draw.SetFontHeight(4 * (page.DpiY / 24));
+    draw.SetBkTransparent(true);
+    std::int32_t x = a;
+    if (ChannelCount() > 0) {
+        DrawTabbedText(draw, x, y, StatusText, a, lineStep);
+        y += gap;
+        const double period = GetSamplePeriod();
+        DrawTabbedText(draw, x, y, CursorTimesLine(GetCursor1() * period, GetCursor2() * period), a,
+                       lineStep);
+    }
+    for (const std::string& text : readouts)
+        DrawTabbedText(draw, x, y, text, a, lineStep);
+    draw.Detach();
+    adapter->EndPrint(page.Surface);
+    SetCursorShape(0);
+}
+
+} // namespace vk27
