@@ -23,11 +23,13 @@ public:
     static constexpr double kMsPerColumn = 2.5;
 
     /// keepShown: the arrows and thumb stay when the whole wave is shown. counter: the
-    /// millisecond clock of the auto-repeat; frames: the display's frames (nil: unpaced).
+    /// millisecond clock of the auto-repeat; frames: the display's frames (nil: unpaced). Both
+    /// outlive the bar.
     explicit TScrollSup(bool keepShown = false, IPerfCounter& counter = SteadyCounter(),
                         IFrameSource* frames = nullptr);
 
-    /// The list the auto-repeat runs from (nil: none; the arrows then scroll nothing).
+    /// The list the auto-repeat runs from (nil: none; the arrows then scroll nothing). A list
+    /// that goes before the bar is replaced here first.
     void SetUpdList(TUpdList* list);
 
     bool IsShown() const { return Shown; }
