@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainterPath>
@@ -119,9 +120,13 @@ TQtWindowAdapter::TPageSlot::TPageSlot() = default;
 
 TQtWindowAdapter::TPageSlot::~TPageSlot()
 {
-    if (Painter != nullptr && Painter->isActive() && Printer != nullptr)
-        Printer->abort();
+    if (Painter == nullptr || !Painter->isActive() || Printer == nullptr)
+        return;
+    Printer->abort();
     Painter.reset();
+    // A file cut off part way is no document; the printer's own jobs are cancelled by abort.
+    if (Printer->outputFormat() == QPrinter::PdfFormat && !Printer->outputFileName().isEmpty())
+        QFile::remove(Printer->outputFileName());
 }
 
 void TQtWindowAdapter::FillColumns(TWndHandle surface, std::int32_t x, std::int32_t columnWidth,

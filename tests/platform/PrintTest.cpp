@@ -143,5 +143,20 @@ TEST_F(AdapterTest, NoPageWithoutPrinterOrWritableFile)
     }
 }
 
+// A page still open when the adapter goes is abandoned: nothing reaches the printer.
+TEST_F(AdapterTest, PageNeverSentIsNotPrinted)
+{
+    TScratchFolder folder;
+    const std::string path = folder / "page.pdf";
+    {
+        TQtWindowAdapter adapter;
+        adapter.SetPrintFile(path);
+        const TPrintPage page = adapter.BeginPrint("Plots");
+        ASSERT_TRUE(page.Surface);
+        adapter.FillRect(page.Surface, {0, 0, 100, 100}, RGB(0, 0, 0));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 } // namespace
 } // namespace vk27

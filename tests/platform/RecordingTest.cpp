@@ -1,6 +1,7 @@
 // Column fills on pixels and on recordings, and recordings played back into pixels.
 #include "tests/platform/AdapterFixture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -228,6 +229,35 @@ TEST_P(ScaledPlayTest, FillsTheRectangleAndNothingElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScaledPlayTest, testing::ValuesIn(kScaleCases), CaseName<TScaleCase>);
+
+// Palette images and copies of other surfaces go into a recording as pixels, placed and cut as
+// on a bitmap.
+TEST_F(AdapterTest, PixelsOnARecordingPlayBackUnchanged)
+{
+    const TWndHandle source = Adapter().CreateBitmap(10, 10);
+    Adapter().FillRect(source, {0, 0, 10, 5}, RGB(250, 120, 0));
+    Adapter().FillRect(source, {0, 5, 10, 10}, RGB(0, 120, 250));
+    // Rows bottom first: the lower row is 0 1 2 3, the upper 3 2 1 0.
+    const std::uint8_t bits[] = {0, 1, 2, 3, 3, 2, 1, 0};
+    TColour table[256] = {};
+    table[0] = RGB(10, 10, 10);
+    table[1] = RGB(80, 160, 0);
+    table[2] = RGB(160, 0, 80);
+    table[3] = RGB(0, 80, 160);
+    const auto draw = [&](TWndHandle target) {
+        Adapter().StretchIndexed(target, {2, 2, 14, 10}, bits, 4, 4, 2, {0, 0, 4, 2}, table);
+        Adapter().CopySurface(target, 20, 5, 10, 10, source, 0, 0);
+        Adapter().CopySurface(target, 30, 20, 10, 10, source, -3, 4);
+    };
+    const TWndHandle direct = Adapter().CreateBitmap(kWidth, kHeight);
+    const TWndHandle played = Adapter().CreateBitmap(kWidth, kHeight);
+    const TWndHandle recording = Adapter().CreateRecording(kWidth, kHeight);
+    draw(direct);
+    draw(recording);
+    Adapter().PlayRecording(played, {0, 0, kWidth, kHeight}, recording);
+    EXPECT_EQ(Adapter().GetPixel(direct, 3, 3), RGB(0, 80, 160));
+    EXPECT_EQ(FirstDifference(Grab(played, kWidth, kHeight), Grab(direct, kWidth, kHeight)), "");
+}
 
 // Playing finishes the recorded picture; what is drawn afterwards adds to it rather than
 // starting a new one.
