@@ -22,7 +22,7 @@ std::int64_t ColumnLeft(std::int32_t x, std::int32_t columnWidth, std::int32_t i
     return std::int64_t{x} + std::int64_t{i} * columnWidth;
 }
 
-/// The columns from first to last (exclusive) that reach into [0, width) horizontally.
+/// The columns from first to last (exclusive) that reach into [left, right) horizontally.
 void VisibleColumns(std::int32_t x, std::int32_t columnWidth, std::int32_t count, std::int64_t left,
                     std::int64_t right, std::int32_t& first, std::int32_t& last)
 {
