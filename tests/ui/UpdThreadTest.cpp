@@ -196,12 +196,23 @@ TEST(UpdListLimits, FullListIgnoresTheNextEntryAndActiveFollowsTheCount)
 TEST(UpdListLimits, ListGoneBeforeItsEntriesLeavesThemSafe)
 {
     std::string log;
-    TRecEntry entry('a', log);
+    TRecEntry listed('a', log);
+    TRecEntry removed('b', log);
+    TRecEntry twice('c', log);
     {
         TTestList list;
-        entry.AddTo(list, 0);
+        listed.AddTo(list, 0);
+        removed.AddTo(list, 0);
+        removed.RemoveFrom(0);
+        twice.AddTo(list, 0);
+        twice.AddTo(list, 1);
+        twice.RemoveFrom(0);
+        EXPECT_EQ(twice.List(), &list); // still listed with flags 1
     }
-    EXPECT_EQ(entry.List(), nullptr);
+    // None of them may reach the gone list when destroyed (the sanitizers see it if one does).
+    EXPECT_EQ(listed.List(), nullptr);
+    EXPECT_EQ(removed.List(), nullptr);
+    EXPECT_EQ(twice.List(), nullptr);
 }
 
 TEST(UpdListFinish, EmptyListReturnsAtOnce)

@@ -250,6 +250,15 @@ void TUpdList::Remove(EUpdateEvent* event, std::uint32_t flags)
         SetActive(false);
 }
 
+bool TUpdList::Lists(const EUpdateEvent* event) const
+{
+    for (std::int32_t i = 1; i <= Count; ++i) {
+        if (Entries[i].Event == event)
+            return true;
+    }
+    return false;
+}
+
 void TUpdList::RemoveAll(EUpdateEvent* event)
 {
     for (std::int32_t i = Count; i >= 1; --i) {
@@ -295,8 +304,12 @@ void TListedUpdate::AddTo(TUpdList& list, std::uint32_t flags)
 
 void TListedUpdate::RemoveFrom(std::uint32_t flags)
 {
-    if (Owner != nullptr)
-        Owner->Remove(this, flags);
+    if (Owner == nullptr)
+        return;
+    Owner->Remove(this, flags);
+    // Unlisted, the event must not reach back to a list that may go before it does.
+    if (!Owner->Lists(this))
+        Owner = nullptr;
 }
 
 TListedUpdate::~TListedUpdate()

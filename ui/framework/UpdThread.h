@@ -133,6 +133,8 @@ public:
     void Remove(EUpdateEvent* event, std::uint32_t flags);
     /// Removes every entry of the event, whatever its flags.
     void RemoveAll(EUpdateEvent* event);
+    /// Whether the event has an entry, whatever its flags.
+    bool Lists(const EUpdateEvent* event) const;
     std::int32_t EntryCount() const { return Count; }
     /// Runs steps, painting first, until no entry with bounded work is left. Entries that follow
     /// a live source keep their turns meanwhile but are not waited for.
