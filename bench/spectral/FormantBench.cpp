@@ -1,5 +1,6 @@
 // Formant computation over a synthetic vowel read through the real set and reader: frames and
-// samples per second, serial and pipelined, at order 14 (10 kHz) and 48 (44.1 kHz). With
+// samples per second, serial and pipelined, at order 14 (10 kHz) and 48 (44.1 kHz), the orders
+// the workstation takes for these rates. With
 // VK27_FORMANT_WAV_DIR set the two files are also written there, for praat_formants.sh to time
 // praat's "To Formant (burg)" on the same samples.
 #include "spectral/FFBSeq.h"
@@ -145,6 +146,43 @@ void BM_FrameStages(benchmark::State& state)
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FrameStages)->ArgName("rate44k")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+/// The hand-off alone: records through both workers with stages that do nothing, the owner
+/// taking finished ones as it goes, as the formant list's calls do. What a frame costs the
+/// pipeline besides its analysis.
+void BM_PipelineHandOff(benchmark::State& state)
+{
+    constexpr int kRecords = 4096;
+    const auto nothing = [](void*, TFFBSlot&) {};
+    std::vector<TFFBFrame> records(kRecords, TFFBFrame(0, 0));
+    std::int64_t handed = 0;
+    for (auto _ : state) {
+        std::unique_ptr<TFFBPipeline> pipe = TFFBPipeline::Start(nothing, nothing, nullptr);
+        if (!pipe) {
+            state.SkipWithError("no workers");
+            return;
+        }
+        for (TFFBFrame& record : records) {
+            TFFBSlot* slot = pipe->FreeSlot();
+            if (slot == nullptr) {
+                pipe->Wait(EFFBWait::Batch);
+                while (pipe->TakeFinished() != nullptr)
+                    ++handed;
+                slot = pipe->FreeSlot();
+            }
+            slot->Record = &record;
+            pipe->Push();
+            while (pipe->TakeFinished() != nullptr)
+                ++handed;
+        }
+        pipe->Wait(EFFBWait::All);
+        while (pipe->TakeFinished() != nullptr)
+            ++handed;
+    }
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(handed), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PipelineHandOff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace vk27
