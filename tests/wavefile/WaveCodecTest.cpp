@@ -22,8 +22,10 @@ std::vector<std::uint16_t> EncodeAll(const std::vector<std::int16_t>& x, const T
     return encoder.Words();
 }
 
+/// Decodes n samples from words cut to byteLimit bytes, the source giving at most chunk bytes a call.
 std::vector<std::int16_t> DecodeAll(const std::vector<std::uint16_t>& words, const TCodecParams& params,
-                                    std::size_t n, std::size_t byteLimit = SIZE_MAX)
+                                    std::size_t n, std::size_t byteLimit = SIZE_MAX,
+                                    std::size_t chunk = SIZE_MAX)
 {
     std::vector<std::uint8_t> bytes;
     for (const std::uint16_t w : words) {
@@ -33,7 +35,7 @@ std::vector<std::int16_t> DecodeAll(const std::vector<std::uint16_t>& words, con
     bytes.resize(std::min(bytes.size(), byteLimit));
     std::size_t pos = 0;
     TAccDecoder decoder(params, [&](std::uint8_t* buffer, std::int64_t count) -> std::int64_t {
-        const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(count), bytes.size() - pos);
+        const std::size_t take = std::min({static_cast<std::size_t>(count), bytes.size() - pos, chunk});
         std::memcpy(buffer, bytes.data() + pos, take);
         pos += take;
         return static_cast<std::int64_t>(take);
@@ -173,6 +175,40 @@ TEST(WaveCodecTest, CutAndCorruptStreamsEndCleanly)
     TCodecParams noScale;
     noScale.Log2AreaScale = 0;
     EXPECT_FALSE(ValidCodecParams(noScale));
+}
+
+TEST(WaveCodecTest, SourcePiecesAndCutsKeepTheSamples)
+{
+    // The bit reader takes whole 8-byte loads where it can and single bytes near the end of what
+    // it holds: neither the size of the source's pieces nor where the data is cut may change a
+    // sample, and a cut stream gives a prefix of the channel.
+    std::vector<std::int16_t> x(20000);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<std::int16_t>(
+            std::lround(7000 * std::sin(0.045 * static_cast<double>(i)) + ((i * 7919) % 601) - 300.0));
+    const TCodecParams params;
+    const std::vector<std::uint16_t> words = EncodeAll(x, params);
+    const std::size_t bytes = words.size() * 2;
+    ASSERT_GT(bytes, 8200u);
+    for (const std::size_t chunk : {1u, 3u, 7u, 8u, 9u, 1000u, 4095u, 4096u}) {
+        SCOPED_TRACE("pieces of " + std::to_string(chunk));
+        EXPECT_EQ(DecodeAll(words, params, x.size(), SIZE_MAX, chunk), x);
+    }
+    std::size_t previous = 0;
+    for (const std::size_t cut :
+         {0u, 1u, 2u, 5u, 8u, 9u, 15u, 16u, 17u, 100u, 4095u, 4096u, 4097u, 4103u, 8192u,
+          static_cast<unsigned>(bytes - 9), static_cast<unsigned>(bytes - 1)}) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        for (const std::size_t chunk : {5u, 4096u}) {
+            const std::vector<std::int16_t> got = DecodeAll(words, params, x.size(), cut, chunk);
+            ASSERT_LE(got.size(), x.size());
+            EXPECT_EQ(got, std::vector<std::int16_t>(x.begin(),
+                                                     x.begin() + static_cast<std::ptrdiff_t>(got.size())));
+            EXPECT_GE(got.size(), previous) << "more bytes never give fewer samples";
+            previous = got.size();
+        }
+    }
+    EXPECT_GT(previous, x.size() - 64) << "a cut in the last byte loses only the last few values";
 }
 
 /// The values of a stream written as one group (G larger than the stream).
