@@ -457,6 +457,12 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
     case cmd::kAbout:
         CommandAbout();
         return;
+    case cmd::kExportWave:
+        CommandExportWave();
+        return;
+    case cmd::kExportHeader:
+        CommandExportHeader();
+        return;
     case cmd::kCopyImage:
         CopyImage();
         return;

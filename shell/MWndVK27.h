@@ -153,6 +153,11 @@ private:
     void CommandAddPlot();
     void CommandSelectWave();
     void CommandFilterPreset();
+    /// Export wave: the shown channels (the cursor interval, when the cursors are inside the
+    /// view) in a file and format the user chooses.
+    void CommandExportWave();
+    /// Export header: the header of the shown channels, without samples.
+    void CommandExportHeader();
     void CommandAbout();
     void ToggleAutoFilt();
     void TogglePlayMode(std::int32_t mode);
@@ -185,6 +190,10 @@ private:
     std::int32_t PlayMode = 0; ///< 0 all channels, 1 mono only, 2 binaural
     bool AutoFilt = false;     ///< "A&uto filt" is checked: Prev and Next keep the filters
 };
+
+/// The Export dialog's title: what the cursors select of the displayed range.
+[[nodiscard]] std::string ExportTitle(std::int32_t cursor1, std::int32_t cursor2, std::int32_t viewFirst,
+                                      std::int32_t viewLast);
 
 /// Creates the main window in the current directory, lays out the empty plot of the recording
 /// preset and opens the files in order (appending once a wave is shown, never interactive);

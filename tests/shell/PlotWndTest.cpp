@@ -6,11 +6,13 @@
 #include "shell/MWndVK27.h"
 #include "tests/ScratchFolder.h"
 #include "tests/wavefile/WaveBytes.h"
+#include "text/PathName.h"
 #include "ui/framework/GenDef.h"
 #include "ui/framework/MsgLoop.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -543,6 +545,107 @@ TEST_P(PlotWindowPrint, ImageAndTextGoOnOnePage)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlotWindowPrint, testing::ValuesIn(kPrintCases),
                          [](const auto& row) { return std::string(row.param.Name); });
+
+TEST(ExportTitle, SaysWhatTheCursorsSelect)
+{
+    EXPECT_EQ(ExportTitle(0, 399, 0, 399), "Export waveform");
+    EXPECT_EQ(ExportTitle(0, 200, 0, 399), "Export waveform from beginning of buffer to final cursor");
+    EXPECT_EQ(ExportTitle(100, 399, 0, 399), "Export waveform from initial cursor to end of buffer");
+    EXPECT_EQ(ExportTitle(100, 200, 0, 399), "Export waveform for cursor-selected interval");
+    // Zoomed in: the ends are those of the view.
+    EXPECT_EQ(ExportTitle(100, 200, 100, 200), "Export waveform");
+}
+
+class MainWindowExport : public PlotWindow {
+protected:
+    void SetUp() override { OpenWave("two.wav", {"Audio", "Flow"}); }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+TEST_F(MainWindowExport, WholeWaveTakesTheNewNameInTheChosenFormat)
+{
+    Prompter.FileAnswers = {Folder / "out.xyz"};
+    Prompter.FilterAnswers = {2};
+    Window->OnCommand(cmd::kExportWave, 0, {});
+    ASSERT_EQ(Prompter.FileChoices.size(), 1u);
+    EXPECT_EQ(Prompter.FileChoices[0].Title, "Export waveform");
+    // The format sets the extension; RIFF it is.
+    const std::string written = Folder / "out.wav";
+    EXPECT_EQ(Read(written).substr(0, 4), "RIFF");
+    EXPECT_TRUE(Prompter.Boxes.empty());
+    EXPECT_EQ(Window->GetState().ExportFormat, 2);
+    EXPECT_EQ(Window->GetState().ExportName, written);
+    EXPECT_EQ(Window->GetShownWave(), written);
+    EXPECT_EQ(Window->GetCaption().rfind("out: ", 0), 0u);
+    // The next export offers what was chosen.
+    Window->OnCommand(cmd::kExportWave, 0, {});
+    ASSERT_EQ(Prompter.FileChoices.size(), 2u);
+    EXPECT_EQ(Prompter.FileChoices[1].FilterIndex, 2);
+    EXPECT_EQ(Prompter.FileChoices[1].Path, written);
+}
+
+TEST_F(MainWindowExport, CursorIntervalIsWrittenAndTheWaveKeepsItsName)
+{
+    Window->GetChannel(1)->SetCursor1(100);
+    Window->GetChannel(1)->SetCursor2(199);
+    const std::string shown = Window->GetShownWave();
+    Prompter.FileAnswers = {Folder / "part"};
+    Prompter.FilterAnswers = {4};
+    Window->OnCommand(cmd::kExportWave, 0, {});
+    ASSERT_EQ(Prompter.FileChoices.size(), 1u);
+    EXPECT_EQ(Prompter.FileChoices[0].Title, "Export waveform for cursor-selected interval");
+    // Headerless: 100 frames of two 16-bit channels, samples 200.. of the interleaved ramp.
+    const std::string raw = Read(Folder / "part.raw");
+    ASSERT_EQ(raw.size(), 400u);
+    EXPECT_EQ(raw.substr(0, 4), test::Words({200, 201}));
+    EXPECT_EQ(Window->GetShownWave(), shown);
+}
+
+TEST_F(MainWindowExport, ExistingFileIsKeptUnlessTheUserAgrees)
+{
+    const std::string target = Write("keep.wav", "old");
+    for (const std::int32_t answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer);
+        Prompter.Boxes.clear();
+        Prompter.FileAnswers = {target};
+        Prompter.FilterAnswers = {0};
+        Prompter.BoxAnswers = {answer};
+        Window->OnCommand(cmd::kExportWave, 0, {});
+        ASSERT_EQ(Prompter.Boxes.size(), 1u);
+        EXPECT_EQ(Prompter.Boxes[0].Text, "Overwrite " + target + "?");
+        EXPECT_EQ(Prompter.Boxes[0].Caption, "Save");
+        EXPECT_EQ(Prompter.Boxes[0].Flags & MB_TYPEMASK, MB_OKCANCEL);
+        EXPECT_NE(Prompter.Boxes[0].Flags & MB_DEFBUTTON2, 0u);
+        EXPECT_EQ(Read(target) == "old", answer == IDCANCEL);
+    }
+}
+
+TEST_F(MainWindowExport, UnwritableFileIsReported)
+{
+    const std::string target = Folder / "missing/out.wav";
+    Prompter.FileAnswers = {target};
+    Window->OnCommand(cmd::kExportWave, 0, {});
+    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    EXPECT_EQ(Prompter.Boxes[0].Text, "Unable to write " + target);
+    EXPECT_EQ(Prompter.Boxes[0].Caption, "Save");
+    EXPECT_EQ(Window->GetState().ExportName, Window->GetState().SaveName);
+}
+
+TEST_F(MainWindowExport, HeaderIsWrittenWithoutSamples)
+{
+    Prompter.FileAnswers = {Folder / "lab"};
+    Window->OnCommand(cmd::kExportHeader, 0, {});
+    ASSERT_EQ(Prompter.FileChoices.size(), 1u);
+    EXPECT_EQ(Prompter.FileChoices[0].Title, "Export waveform file header");
+    EXPECT_EQ(FileNameOf(Prompter.FileChoices[0].Path), "raw.hdr");
+    const std::string header = Read(Folder / "lab.hdr");
+    EXPECT_NE(header.find("NCHAN=2"), std::string::npos) << header;
+    EXPECT_NE(header.find("sample_ms=0.1"), std::string::npos) << header;
+}
 
 } // namespace
 } // namespace vk27
