@@ -328,6 +328,11 @@ void TMWndPlot::SetRebuilt()
     Relayout();
 }
 
+void TMWndPlot::AddedChannelsRead()
+{
+    WavePreset->ApplyToChanged();
+}
+
 void TMWndPlot::ResetWavePresets()
 {
     WavePreset->Reset();

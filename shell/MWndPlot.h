@@ -128,6 +128,9 @@ public:
     bool ViewMatches(IStrInList& views, std::int32_t index);
     /// Applies view preset index: analyses to show and how each channel is drawn.
     void ApplyViewPreset(IStrInList& views, std::int32_t index, bool replaceAnalyses, bool resetWindows);
+    /// After a file's channels were added: the set tells of each channel before it has its
+    /// name, so the drawing presets are applied to the new channels once the file is read.
+    void AddedChannelsRead();
     /// Forgets every per-channel drawing preset.
     void ResetWavePresets();
     TWavePreset& GetWavePreset() { return *WavePreset; }

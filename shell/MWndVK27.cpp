@@ -70,6 +70,7 @@ public:
     {
         if (!Window.GetMultiCh().AddWave(name.c_str()))
             return false;
+        Window.AddedChannelsRead();
         Window.UpdateWaveCommands();
         return true;
     }
@@ -508,7 +509,9 @@ void TMWndVK27::CommandAddPlot()
     std::string name = ShownWave;
     if (!prompter->OpenFileName(Handle, "Add plot", filter, name))
         return;
-    if (!GetMultiCh().AddWave(name.c_str()))
+    if (GetMultiCh().AddWave(name.c_str()))
+        AddedChannelsRead();
+    else
         ShowOpenFailure(name);
     UpdateWaveCommands();
     RebuildViewMenu();

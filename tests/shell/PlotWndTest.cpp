@@ -647,5 +647,25 @@ TEST_F(MainWindowExport, HeaderIsWrittenWithoutSamples)
     EXPECT_NE(header.find("sample_ms=0.1"), std::string::npos) << header;
 }
 
+TEST_F(PlotWindow, AddedChannelAndViewMenuItemsApplyThePresets)
+{
+    OpenWave("audio.wav", {"Audio"});
+    OpenList("preset:view=first\r\nCHname=Audio\r\nend_preset\r\n"
+             "preset:view=flow\r\nwave_plot:CHname=Flow\r\nscale=7\r\nend_wave_plot\r\n"
+             "wave_plot:CHname=Audio\r\nscale=4\r\nend_wave_plot\r\nend_preset\r\n");
+    // The list applied its first view only.
+    EXPECT_EQ(Window->GetChannel(1)->GetYExp(), 12);
+    const TMenuHandle bar = Fake.GetMenu(Window->GetHandle());
+    ASSERT_FALSE(Fake.IsMenuItemGrayed(bar, cmd::kViewPreset1 + 1));
+    ASSERT_TRUE(Fake.TriggerMenuItem(bar, cmd::kViewPreset1 + 1));
+    EXPECT_EQ(Window->GetChannel(1)->GetYExp(), 4);
+    // A channel added later is drawn by the preset of its name.
+    std::vector<std::string> entries = {"NCHAN=1", "sample_ms=0.1", "CH=1", "CHname=Flow"};
+    ASSERT_TRUE(Window->OpenFile(Write("flow.wav", OwnWave(entries, 400)), true, false));
+    ASSERT_EQ(Window->ChannelCount(), 2);
+    EXPECT_EQ(Window->GetChannel(2)->GetYExp(), 7);
+    EXPECT_EQ(Window->GetSelector().ChannelCount(), 2);
+}
+
 } // namespace
 } // namespace vk27
