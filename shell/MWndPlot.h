@@ -150,6 +150,8 @@ public:
     static constexpr std::int32_t kImageScale = 4;
 
     bool OnCreate() override;
+    /// The set decides whether its data may go (it asks the user).
+    bool CanClose() override { return MultiCh->CanDiscard(true); }
     void OnDestroy() override;
     void OnSize(std::int32_t kind) override;
     void OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle control) override;
