@@ -34,7 +34,7 @@ const TCliCommand kCommands[] = {
      RunConvert},
     {"epochs", "FILE [--channel N]  epochs: start ms, length ms, F0 Hz", RunEpochs},
     {"f0", "FILE [--channel N]      F0 channel as a pitch file: start ms, Hz per run", RunF0},
-    {"formants", "FILE [--channel N] [--order P]  formant frames: start ms, F1-F3 kHz, level dB, length ms",
+    {"formants", "FILE [--channel N] [--order P] [--serial]  formant frames: start ms, F1-F3 kHz, level dB, length ms",
      RunFormants},
     {"info", "FILE...           format and channels of each file as the reader sees them", RunInfo},
     {"readout", "FILE --from MS --to MS [--channel N] [--kind endpoints|stats|RMS_dB]  readout texts",
