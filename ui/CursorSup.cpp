@@ -119,39 +119,30 @@ void TCursorSup::ViewChanged()
 
 void TCursorSup::Cursor1Changed()
 {
-    IWaveObj* wave = GetWave();
-    if (wave == nullptr)
-        return;
-    if (Selected == 0)
-        EnableControl(Spin, true);
-    SetSpinPosition(wave->SampleToPixel(wave->GetCursor1()));
-    if (Selected == 2)
-        SetButton(FinalButton, false);
-    if (Selected == 1) {
-        RefreshLater();
-        return;
-    }
-    Selected = 1;
-    SetButton(InitialButton, true);
-    Refresh();
+    CursorChanged(1);
 }
 
 void TCursorSup::Cursor2Changed()
+{
+    CursorChanged(2);
+}
+
+void TCursorSup::CursorChanged(std::int32_t cursor)
 {
     IWaveObj* wave = GetWave();
     if (wave == nullptr)
         return;
     if (Selected == 0)
         EnableControl(Spin, true);
-    SetSpinPosition(wave->SampleToPixel(wave->GetCursor2()));
-    if (Selected == 1)
-        SetButton(InitialButton, false);
-    if (Selected == 2) {
+    SetSpinPosition(wave->SampleToPixel(cursor == 1 ? wave->GetCursor1() : wave->GetCursor2()));
+    if (Selected == 3 - cursor)
+        SetButton(cursor == 1 ? FinalButton : InitialButton, false);
+    if (Selected == cursor) {
         RefreshLater();
         return;
     }
-    Selected = 2;
-    SetButton(FinalButton, true);
+    Selected = cursor;
+    SetButton(cursor == 1 ? InitialButton : FinalButton, true);
     Refresh();
 }
 

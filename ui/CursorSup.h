@@ -49,6 +49,8 @@ protected:
     ~TCursorSup() = default;
 
 private:
+    /// Cursor 1 or 2 moved: it becomes the selected one.
+    void CursorChanged(std::int32_t cursor);
     /// The up-down's range 0..W and the selected cursor's column.
     void UpdateSpinRange();
     void SetSpinPosition(std::int32_t column);
