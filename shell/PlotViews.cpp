@@ -8,9 +8,9 @@ namespace vk27 {
 namespace {
 
 constexpr std::int32_t kLineLength = 256;
-// Sections one top-level test or apply visits at most: views that name many others by name
-// could otherwise branch without end, each path a new chain.
-constexpr std::int32_t kMaxViewVisits = 1024;
+// Sections one top-level test or apply visits at most, as many as a list holds: views that
+// name many others by name could otherwise branch without end, each path a new chain.
+constexpr std::int32_t kMaxViewVisits = TStrInList::kMaxEntries;
 
 // Windows this plot window does not make yet: their sections are cut out and left, so that the
 // lines inside are not read as lines of the view.

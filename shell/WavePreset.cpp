@@ -134,10 +134,15 @@ void TWavePreset::ApplyTo(const TEntry& entry, std::int32_t channel)
     TWaveObj* wave = Set.GetChannel(channel);
     if (wave == nullptr)
         return;
-    wave->SetYExp(entry.Scale);
-    wave->SetYTic(entry.YTic);
-    wave->SetRefLevel(0.0f);
-    wave->SetShowRefLevel(false);
+    // Each change redraws the plot: what already holds is left alone.
+    if (wave->GetYExp() != entry.Scale)
+        wave->SetYExp(entry.Scale);
+    if (wave->GetYTic() != entry.YTic)
+        wave->SetYTic(entry.YTic);
+    if (wave->GetRefLevel() != 0.0f)
+        wave->SetRefLevel(0.0f);
+    if (wave->GetShowRefLevel())
+        wave->SetShowRefLevel(false);
 }
 
 } // namespace vk27

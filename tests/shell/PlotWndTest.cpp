@@ -391,6 +391,22 @@ TEST_F(PlotWindow, ViewsThatNameThemselvesApplyOnce)
     EXPECT_EQ(Window->GetWavePreset().GetEntryCount(), 1);
 }
 
+TEST_F(PlotWindow, ViewsNamingManyOthersEnd)
+{
+    // Twenty views of one name, each naming that name: every chain of them is a new path, more
+    // than could ever be walked; the walk is bounded and each answers.
+    OpenWave("two.wav", {"Audio", "Flow"});
+    std::string body;
+    for (int i = 0; i < 20; ++i)
+        body += "preset:view=x\r\nview_name=x\r\nwave_plot:CHname=Flow\r\nscale=9\r\nend_wave_plot\r\n"
+                "end_preset\r\n";
+    OpenList(body);
+    TStrInList& views = *Window->GetState().ViewPresets;
+    EXPECT_TRUE(Window->ViewMatches(views, 1));
+    Window->ApplyViewPreset(views, 2, true, true);
+    EXPECT_EQ(Window->GetChannel(2)->GetYExp(), 9);
+}
+
 TEST_F(PlotWindow, RebuiltSetDrawsRenamedChannelsByTheirPresets)
 {
     OpenList("preset:view=plot\r\nwave_plot:CHname=Flow\r\nscale=5\r\nreadout=stats\r\nend_wave_plot\r\n"
