@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the demo recording of VK27 in its own wave format, with a preset list naming its channels.
+"""Writes the demo recording of VK27 in its own wave format, with a preset list naming its channels
+and a view that draws the airflow with a grid and its statistics.
 
 A synthetic sustained /a/ at 16 kHz: Rosenberg glottal pulses at about 120 Hz with a slow
 vibrato, through three formant resonators (700, 1220, 2600 Hz), as the microphone channel; the
@@ -105,6 +106,10 @@ def main():
     for c, (name, _, _, _) in enumerate(channels, start=1):
         lines += ["CH=%d" % c, "CHname=" + name]
     lines += ["end_preset"]
+    # The view drawn at once: the airflow with a grid line every 0.1 l/s and its statistics between
+    # the cursors.
+    lines += ["preset:view=vowel", "wave_plot:CHname=Flow", "ytic=0.1", "readout=stats", "end_wave_plot",
+              "end_preset"]
     with open(args.out[:-4] + ".pre", "w", newline="") as f:
         f.write("\r\n".join(lines) + "\r\n")
 
