@@ -1,41 +1,189 @@
 #include "ui/VK27Link.h"
 
+#include "ui/ChSelectSup.h"
+#include "ui/CursorSup.h"
+#include "ui/ScaleSup.h"
+#include "ui/ScrollSup.h"
+#include "ui/ZoomSup.h"
+
 #include <algorithm>
+#include <climits>
 
 namespace vk27 {
 
-TWndLink::~TWndLink()
+IWaveObj* LinkChannel(IMultiCh* set, std::int32_t index)
 {
-    Close();
+    if (set == nullptr)
+        return nullptr;
+    IMultiWaveObj* channels = set->GetReader();
+    if (channels == nullptr || index < 0 || index > channels->GetChannelCount())
+        return nullptr;
+    return channels->GetChannel(index == 0 ? set->GetSelected() : index);
 }
 
-void TWndLink::Close()
+TChSelectLink::TChSelectLink(std::int32_t id, IMultiCh* set)
+    : TWndLinkOf<IChSelect>(New<TChSelectSup>()), Id(id), Set(set)
 {
-    if (Sup)
-        Sup->DestroyPlatformWindow();
 }
 
-void TWndLink::Show(bool visible)
+TChSelectSup& TChSelectLink::Selector() const
 {
-    if (Sup)
-        Sup->Show(visible);
+    return static_cast<TChSelectSup&>(*Sup);
 }
 
-bool TWndLink::IsOpen()
+bool TChSelectLink::Create(std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, TWndHandle parent)
 {
-    return Sup && Sup->HasWindow();
+    return Selector().CreateSelector(x, y, Id, parent);
 }
 
-void TWndLink::Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
+void TChSelectLink::SetChannel(std::int32_t index)
 {
-    if (Sup)
-        Sup->Place(x, y, std::max(0, width), std::max(0, height));
+    Selector().SetCurrent(index);
 }
 
-bool TWndLink::Create(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                      TWndHandle parent)
+std::int32_t TChSelectLink::GetChannel()
 {
-    return Sup && Sup->CreateChild(x, y, std::max(1, width), std::max(1, height), parent, this);
+    return Selector().GetCurrent();
+}
+
+void TChSelectLink::SetChannelCount(std::int32_t count)
+{
+    Selector().SetChannelCount(count);
+}
+
+TCursorCtlLink::TCursorCtlLink(std::int32_t id, IMultiCh* set)
+    : TWndLinkOf<IWaveCursor>(New<TCursorSup>()), Id(id), Set(set)
+{
+}
+
+TCursorSup& TCursorCtlLink::Control() const
+{
+    return static_cast<TCursorSup&>(*Sup);
+}
+
+bool TCursorCtlLink::Create(std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, TWndHandle parent)
+{
+    if (!Sup->CreateChild(x, y, kWidth, kHeight, parent, this))
+        return false;
+    Control().Attach(LinkChannel(Set.Get(), 0));
+    return true;
+}
+
+void TCursorCtlLink::ReassertCursor1()
+{
+    if (IWaveObj* wave = Control().GetWave())
+        wave->SetCursor1(wave->GetCursor1());
+}
+
+void TCursorCtlLink::ReassertCursor2()
+{
+    if (IWaveObj* wave = Control().GetWave())
+        wave->SetCursor2(wave->GetCursor2());
+}
+
+void TCursorCtlLink::StepCursor(std::int32_t n)
+{
+    Control().NudgeCursor(n);
+}
+
+TScaleCtlLink::TScaleCtlLink(std::int32_t id, IMultiCh* set)
+    : TWndLinkOf<IWaveScale>(New<TScaleSup>()), Id(id), Set(set)
+{
+}
+
+TScaleSup& TScaleCtlLink::Control() const
+{
+    return static_cast<TScaleSup&>(*Sup);
+}
+
+bool TScaleCtlLink::Create(std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, TWndHandle parent)
+{
+    if (!Sup->CreateChild(x, y, kWidth, kHeight, parent, this))
+        return false;
+    AttachChannel(0);
+    return true;
+}
+
+void TScaleCtlLink::AttachChannel(std::int32_t index)
+{
+    // An index outside the set leaves the control as it is.
+    if (IWaveObj* wave = LinkChannel(Set.Get(), index))
+        Control().Attach(wave);
+}
+
+void TScaleCtlLink::StepScale(std::int32_t n)
+{
+    Control().NudgeScale(n);
+}
+
+TScrollCtlLink::TScrollCtlLink(std::int32_t id, IMultiCh* set, TUpdList* list)
+    : TWndLinkOf<IWaveScroll>(New<TScrollSup>()), Id(id), Set(set)
+{
+    Control().SetUpdList(list);
+}
+
+TScrollSup& TScrollCtlLink::Control() const
+{
+    return static_cast<TScrollSup&>(*Sup);
+}
+
+bool TScrollCtlLink::Create(std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, TWndHandle parent)
+{
+    if (!Sup->CreateOwnDCChild(x, y, kWidth, kHeight, parent, this))
+        return false;
+    Control().Attach(LinkChannel(Set.Get(), 0));
+    return true;
+}
+
+void TScrollCtlLink::Move(std::int32_t x, std::int32_t y, std::int32_t, std::int32_t)
+{
+    Sup->Place(x, y, kWidth, kHeight);
+}
+
+TZoomCtlLink::TZoomCtlLink(std::int32_t id, IMultiCh* set)
+    : TWndLinkOf<IWaveZoom>(New<TZoomSup>()), Id(id), Set(set)
+{
+}
+
+TZoomSup& TZoomCtlLink::Control() const
+{
+    return static_cast<TZoomSup&>(*Sup);
+}
+
+bool TZoomCtlLink::Create(std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, TWndHandle parent)
+{
+    if (!Sup->CreateChild(x, y, kWidth, kHeight, parent, this))
+        return false;
+    Control().Attach(LinkChannel(Set.Get(), 0));
+    return true;
+}
+
+void TZoomCtlLink::Move(std::int32_t x, std::int32_t y, std::int32_t, std::int32_t)
+{
+    Sup->Place(x, y, kWidth, kHeight);
+}
+
+void TZoomCtlLink::ZoomIn()
+{
+    Control().ZoomIn();
+}
+
+void TZoomCtlLink::ZoomOut()
+{
+    Control().ZoomOut();
+}
+
+TRect SpectrumWindowRect(const TRect& desktop)
+{
+    constexpr std::int32_t kWidth = 624;
+    constexpr std::int32_t kHeight = 280;
+    constexpr std::int32_t kAboveBottom = 310;
+    const std::int64_t left = (static_cast<std::int64_t>(desktop.Left) + desktop.Right - kWidth) / 2;
+    const std::int64_t top = static_cast<std::int64_t>(desktop.Bottom) - kAboveBottom;
+    const auto clamp = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX - 1024));
+    };
+    return TRect{clamp(left), clamp(top), clamp(left + kWidth), clamp(top + kHeight)};
 }
 
 TMultiChLink::~TMultiChLink()
@@ -136,15 +284,16 @@ bool TMultiChLink::IsOpen()
 
 void TMultiChLink::Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
 {
+    // Without a pane there is nothing to stack (and nothing to divide the height by).
+    const std::int32_t n = Created;
+    if (n <= 0)
+        return;
     Rect[0] = x;
     Rect[1] = y;
     Rect[2] = width;
     Rect[3] = height;
     if (Set != nullptr)
         Set->SetPlotRect(x, y, width, height);
-    const std::int32_t n = Created;
-    if (n <= 0)
-        return;
     const std::int64_t h = std::max(0, height);
     for (std::int32_t i = 1; i <= n; ++i) {
         // 64-bit: a tall area times 32 panes stays exact.

@@ -6,6 +6,7 @@
 #include "ui/framework/UpdThread.h"
 #include "wave/MultiCh.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -28,25 +29,230 @@ protected:
     ~IWndLink() = default;
 };
 
-/// A link that owns one window-support object.
-class TWndLink : public IWndLink {
+/// A link that owns one window-support object (one reference, released at destruction): the
+/// operations of IWndLink, on any of the links' interfaces.
+template <class TInterface>
+class TWndLinkOf : public TInterface {
 public:
-    explicit TWndLink(TGenSup* sup) : Sup(sup) {}
+    explicit TWndLinkOf(TGenSup* sup) : Sup(sup) {}
 
-    void Close() override;
-    void Show(bool visible) override;
-    bool IsOpen() override;
-    void Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
+    void Close() override
+    {
+        if (Sup)
+            Sup->DestroyPlatformWindow();
+    }
+    void Show(bool visible) override
+    {
+        if (Sup)
+            Sup->Show(visible);
+    }
+    bool IsOpen() override { return Sup && Sup->HasWindow(); }
+    void Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override
+    {
+        if (Sup)
+            Sup->Place(x, y, std::max(0, width), std::max(0, height));
+    }
     bool Create(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                TWndHandle parent) override;
+                TWndHandle parent) override
+    {
+        return Sup && Sup->CreateChild(x, y, std::max(1, width), std::max(1, height), parent, this);
+    }
     TGenSup* GetSup() const { return Sup.Get(); }
 
 protected:
-    ~TWndLink();
+    ~TWndLinkOf() { Close(); }
 
-private:
     TRef<TGenSup> Sup;
 };
+
+class TWndLink : public TWndLinkOf<IWndLink> {
+public:
+    explicit TWndLink(TGenSup* sup) : TWndLinkOf<IWndLink>(sup) {}
+
+protected:
+    ~TWndLink() = default;
+};
+
+/// The channel selector's link.
+class IChSelect : public IWndLink {
+public:
+    virtual void SetChannel(std::int32_t index) = 0;      // 8
+    virtual std::int32_t GetChannel() = 0;                // 9
+    virtual void SetChannelCount(std::int32_t count) = 0; // 10: hidden below 2
+
+protected:
+    ~IChSelect() = default;
+};
+
+/// The cursor control's link.
+class IWaveCursor : public IWndLink {
+public:
+    /// 8, 9: the cursor set to its own position, which tells every view.
+    virtual void ReassertCursor1() = 0;
+    virtual void ReassertCursor2() = 0;
+    /// 10: the control's slider moved by n and applied as a move of the user.
+    virtual void StepCursor(std::int32_t n) = 0;
+
+protected:
+    ~IWaveCursor() = default;
+};
+
+/// The vertical scale control's link.
+class IWaveScale : public IWndLink {
+public:
+    virtual void AttachChannel(std::int32_t index) = 0; // 8: 0 the selected channel
+    virtual void StepScale(std::int32_t n) = 0;         // 9
+
+protected:
+    ~IWaveScale() = default;
+};
+
+/// The scroll bar's link.
+class IWaveScroll : public IWndLink {
+protected:
+    ~IWaveScroll() = default;
+};
+
+/// The zoom control's link.
+class IWaveZoom : public IWndLink {
+public:
+    virtual void ZoomIn() = 0;  // 8: to the cursor interval; refused beyond 10 levels
+    virtual void ZoomOut() = 0; // 9: one level back
+
+protected:
+    ~IWaveZoom() = default;
+};
+
+/// The channel set a link's control shows: channel i of it (0: the selected one), nil when
+/// there is no set or i lies outside 0..its channel count.
+IWaveObj* LinkChannel(IMultiCh* set, std::int32_t index);
+
+class TChSelectSup;
+class TCursorSup;
+class TScaleSup;
+class TScrollSup;
+class TZoomSup;
+
+/// Links of the control bar: each made with its control id and the channel set it works on
+/// (counted).
+class TChSelectLink : public TWndLinkOf<IChSelect> {
+public:
+    static constexpr std::int32_t kWidth = 56;
+    static constexpr std::int32_t kHeight = 22;
+
+    TChSelectLink(std::int32_t id, IMultiCh* set);
+
+    /// A child of 56 x 22 with the link's id.
+    bool Create(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                TWndHandle parent) override;
+    void SetChannel(std::int32_t index) override;
+    std::int32_t GetChannel() override;
+    void SetChannelCount(std::int32_t count) override;
+    TChSelectSup& Selector() const;
+
+protected:
+    ~TChSelectLink() = default;
+
+private:
+    std::int32_t Id;
+    TRef<IMultiCh> Set;
+};
+
+class TCursorCtlLink : public TWndLinkOf<IWaveCursor> {
+public:
+    static constexpr std::int32_t kWidth = 174;
+    static constexpr std::int32_t kHeight = 22;
+
+    TCursorCtlLink(std::int32_t id, IMultiCh* set);
+
+    /// 174 x 22, then attached to the selected channel.
+    bool Create(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                TWndHandle parent) override;
+    void ReassertCursor1() override;
+    void ReassertCursor2() override;
+    void StepCursor(std::int32_t n) override;
+    TCursorSup& Control() const;
+
+protected:
+    ~TCursorCtlLink() = default;
+
+private:
+    std::int32_t Id;
+    TRef<IMultiCh> Set;
+};
+
+class TScaleCtlLink : public TWndLinkOf<IWaveScale> {
+public:
+    static constexpr std::int32_t kWidth = 130;
+    static constexpr std::int32_t kHeight = 22;
+
+    TScaleCtlLink(std::int32_t id, IMultiCh* set);
+
+    /// 130 x 22, then attached to the selected channel.
+    bool Create(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                TWndHandle parent) override;
+    void AttachChannel(std::int32_t index) override;
+    void StepScale(std::int32_t n) override;
+    TScaleSup& Control() const;
+
+protected:
+    ~TScaleCtlLink() = default;
+
+private:
+    std::int32_t Id;
+    TRef<IMultiCh> Set;
+};
+
+class TScrollCtlLink : public TWndLinkOf<IWaveScroll> {
+public:
+    static constexpr std::int32_t kWidth = 250;
+    static constexpr std::int32_t kHeight = 22;
+
+    /// list: the update list that paces the bar's repeats (nil: none; not owned).
+    TScrollCtlLink(std::int32_t id, IMultiCh* set, TUpdList* list = nullptr);
+
+    /// 250 x 22 with its own drawing context, then attached to the selected channel.
+    bool Create(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                TWndHandle parent) override;
+    /// Always 250 x 22 at (x, y).
+    void Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
+    TScrollSup& Control() const;
+
+protected:
+    ~TScrollCtlLink() = default;
+
+private:
+    std::int32_t Id;
+    TRef<IMultiCh> Set;
+};
+
+class TZoomCtlLink : public TWndLinkOf<IWaveZoom> {
+public:
+    static constexpr std::int32_t kWidth = 184;
+    static constexpr std::int32_t kHeight = 22;
+
+    TZoomCtlLink(std::int32_t id, IMultiCh* set);
+
+    /// 184 x 22, then attached to the selected channel.
+    bool Create(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                TWndHandle parent) override;
+    /// Always 184 x 22 at (x, y).
+    void Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
+    void ZoomIn() override;
+    void ZoomOut() override;
+    TZoomSup& Control() const;
+
+protected:
+    ~TZoomCtlLink() = default;
+
+private:
+    std::int32_t Id;
+    TRef<IMultiCh> Set;
+};
+
+/// Where the spectrum window goes when it is not docked: 624 x 280, centred across the desktop,
+/// its top 310 above the desktop's bottom.
+TRect SpectrumWindowRect(const TRect& desktop);
 
 /// The stack of up to 32 channel plots of the main window, and the set's channel layer: the
 /// set makes its channels here and asks here for their layout.
