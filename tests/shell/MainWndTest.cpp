@@ -412,8 +412,11 @@ TEST_F(MainWindowWaves, CommandLineWavesReplaceTheEmptyPlotThenAppend)
 TEST_F(MainWindowWaves, WaveListOpensItsFirstEntryAndNextAndPrevStepThroughIt)
 {
     const std::string list = WriteFile("take.lst", "VK27WaveList\r\n"
-                                                   "     0.000\t     0.000\t" + WaveB + "\r\n"
-                                                   "     0.000\t     0.000\t" + WaveA + "\r\n");
+                                                   "     0.000\t     0.000\t" +
+                                                       WaveB +
+                                                       "\r\n"
+                                                       "     0.000\t     0.000\t" +
+                                                       WaveA + "\r\n");
     Open(list);
     EXPECT_TRUE(Prompter.Boxes.empty());
     EXPECT_EQ(Window->GetShownWave(), WaveB);
@@ -485,6 +488,30 @@ TEST_F(MainWindowWaves, OpenedWaveGetsOnePanePerChannelUnderTheButtons)
     EXPECT_EQ(static_cast<TWaveObj*>(plots.GetPane(1)->GetChannel()), Window->GetMultiCh().GetChannel(1));
 }
 
+TEST_F(MainWindowWaves, CopiesReachTheClipboardAndThePrinter)
+{
+    // Plots of a hidden window are no part of the picture.
+    Window->Show(true);
+    Open(WaveA);
+    Window->GetMultiCh().GetChannel(1)->SetCursor1(10);
+    Window->GetMultiCh().GetChannel(1)->SetCursor2(60);
+    Window->OnCommand(cmd::kCopyReadouts, 0, {});
+    const std::string text = Adapter().GetClipboardText();
+    EXPECT_EQ(text.rfind("\r\nInitl\t1.000\tFinal\t6.000\tms\r\n", 0), 0u) << text;
+    EXPECT_EQ(text, Window->ReadoutsText());
+
+    // The page goes to a PDF file here: the image and the text on one page.
+    const std::string pdf = Dir + "/page.pdf";
+    Adapter().SetPrintFile(pdf);
+    Prompter.BoxAnswers = {IDOK};
+    Window->OnCommand(cmd::kPrintImage, 0, {});
+    Adapter().SetPrintFile("");
+    std::ifstream in(pdf, std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+}
+
 TEST_F(MainWindowWaves, EnablingFollowsTheWaveChange)
 {
     // Each item starts in the state the rules must change, so an item left alone shows.
@@ -493,11 +520,11 @@ TEST_F(MainWindowWaves, EnablingFollowsTheWaveChange)
         bool GrayedAfter;
     };
     const TRule kRules[] = {
-        {cmd::kAddPlot, false},     {cmd::kSaveRecorded, true},
-        {cmd::kExportWave, false},  {cmd::kExportHeader, false},
-        {cmd::kPrev, true},         {cmd::kNext, false},
-        {cmd::kSelectWave, false},  {cmd::kMeasureSequence, false},
-        {cmd::kAddIndex, false},    {cmd::kPlayToEnd, false},
+        {cmd::kAddPlot, false},      {cmd::kSaveRecorded, true},
+        {cmd::kExportWave, false},   {cmd::kExportHeader, false},
+        {cmd::kPrev, true},          {cmd::kNext, false},
+        {cmd::kSelectWave, false},   {cmd::kMeasureSequence, false},
+        {cmd::kAddIndex, false},     {cmd::kPlayToEnd, false},
         {cmd::kPlaySequence, false}, {cmd::kLogReadouts, true},
     };
     for (const TRule& rule : kRules)
