@@ -242,16 +242,55 @@ void TWaveSup::StopUpdates()
     ReadoutListed = false;
 }
 
+bool TWaveSup::FollowsRecording() const
+{
+    if (!Channel)
+        return false;
+    IWaveImg* image = Channel->GetImage();
+    return Channel->GetScrollPos() < Channel->GetCount() && image != nullptr && Receiving(image);
+}
+
 void TWaveSup::ListCompute(std::uint32_t flags)
 {
+    // Following a recording the steps end only with it: FinishUpdates must not wait for them.
+    const bool live = FollowsRecording();
+    if (ComputeListed && live != ComputeLive)
+        ComputeEvent.RemoveFrom(0);
     ComputeListed = true;
-    ComputeEvent.AddTo(GetUpdList(), flags);
+    ComputeLive = live;
+    ComputeEvent.AddTo(GetUpdList(), flags | (live ? kUpdLive : 0));
 }
 
 void TWaveSup::ListReadout()
 {
+    const bool live = FollowsRecording();
+    if (ReadoutListed && live != ReadoutLive)
+        ReadoutEvent.RemoveFrom(0);
     ReadoutListed = true;
-    ReadoutEvent.AddTo(GetUpdList(), 0);
+    ReadoutLive = live;
+    ReadoutEvent.AddTo(GetUpdList(), live ? kUpdLive : 0);
+}
+
+void TWaveSup::RepaintMarks(std::int32_t initialWas, std::int32_t finalWas, std::int32_t markerWas)
+{
+    // Cursors and marker are drawn on the window over the bitmap's copy: their old and new
+    // columns (with the flags) are painted again, nothing else.
+    const auto column = [&](std::int32_t c) {
+        if (c >= 0 && c < Width)
+            InvalidateRect(TRect{c - kFlagWidth, 0, c + kFlagWidth + 1, Height});
+    };
+    if (initialWas != InitialColumn) {
+        column(initialWas);
+        column(InitialColumn);
+    }
+    if (finalWas != FinalColumn) {
+        column(finalWas);
+        column(FinalColumn);
+    }
+    if (markerWas != MarkerColumn) {
+        column(markerWas);
+        column(MarkerColumn);
+    }
 }
 
 void TWaveSup::SetCursorList(ICurList* list)
@@ -842,14 +881,19 @@ void TWaveSup::ScrollChanged()
     IWaveImg* image = Channel->GetImage();
     if (image != nullptr && Receiving(image))
         StartReadout();
+    // A recording that starts or ends changes whether the steps follow a live source.
+    if (ComputeListed && FollowsRecording() != ComputeLive)
+        ListCompute(0);
+    const std::int32_t initialWas = InitialColumn, finalWas = FinalColumn, markerWas = MarkerColumn;
     UpdateCursorColumns();
-    InvalidateAll();
+    RepaintMarks(initialWas, finalWas, markerWas);
 }
 
 void TWaveSup::Cursor1Changed()
 {
     if (!Channel)
         return;
+    const std::int32_t initialWas = InitialColumn, finalWas = FinalColumn, markerWas = MarkerColumn;
     UpdateCursorColumns();
     if (InitialColumn >= FinalColumn && FinalColumn >= 0 && InitialColumn < Width) {
         Channel->SetCursor2(Channel->GetViewLast());
@@ -857,13 +901,14 @@ void TWaveSup::Cursor1Changed()
     }
     PixView.AllowOutside = true;
     StartReadout();
-    InvalidateAll();
+    RepaintMarks(initialWas, finalWas, markerWas);
 }
 
 void TWaveSup::Cursor2Changed()
 {
     if (!Channel)
         return;
+    const std::int32_t initialWas = InitialColumn, finalWas = FinalColumn, markerWas = MarkerColumn;
     UpdateCursorColumns();
     if (InitialColumn >= FinalColumn && InitialColumn >= 0 && FinalColumn < Width) {
         Channel->SetCursor1(Channel->GetViewFirst());
@@ -871,7 +916,7 @@ void TWaveSup::Cursor2Changed()
     }
     PixView.AllowOutside = false;
     StartReadout();
-    InvalidateAll();
+    RepaintMarks(initialWas, finalWas, markerWas);
 }
 
 void TWaveSup::DisplayChanged()

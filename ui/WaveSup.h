@@ -226,7 +226,10 @@ private:
     std::int32_t Conv(std::int32_t sample) const;
     /// Whether the image still takes samples from its pipe.
     bool Receiving(IWaveImg* image) const;
+    /// The data end lies before the wave's end and samples still arrive.
+    bool FollowsRecording() const;
     void ListCompute(std::uint32_t flags);
+    void RepaintMarks(std::int32_t initialWas, std::int32_t finalWas, std::int32_t markerWas);
     void ListReadout();
     void ComputeStep();
     /// Background or columns of one unwrapped run of bitmap columns.
@@ -253,6 +256,8 @@ private:
     TStep ReadoutEvent;
     bool ComputeListed = false;
     bool ReadoutListed = false;
+    bool ComputeLive = false;
+    bool ReadoutLive = false;
     TLink Link;
     TWavePixView PixView;
     TRef<TWaveObjSup> Channel;

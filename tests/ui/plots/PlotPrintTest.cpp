@@ -323,6 +323,11 @@ TEST_F(PlotPrint, ColumnsWaitForSamplesStillOnTheirWay)
     // Column 9 ends at sample 1000, which has not arrived: it waits, and the plot stays listed.
     EXPECT_EQ(plot.GetComputedColumns(), 9);
     EXPECT_TRUE(plot.IsComputing());
+    // While the data end lies before the wave's end the plot follows a recording: running the
+    // list out does not wait for it.
+    wave->SetScrollPos(1000);
+    plot.GetUpdList().FinishUpdates();
+    EXPECT_TRUE(plot.IsComputing());
     pipe->Available = 4001;
     for (int i = 0; i < 20 && plot.IsComputing(); ++i)
         plot.GetUpdList().DoUpdate();
