@@ -184,9 +184,16 @@ private:
 
     /// The readout text of every plot that has one, after the pending steps ran.
     std::vector<std::string> PlotReadouts();
-    bool MatchesView(IStrInList& views, std::int32_t index);
-    void ApplyView(IStrInList& views, std::int32_t index);
-    void ApplyViewLines(IStrInList& views, IStrIn& reader);
+    /// One top-level test or apply of a view: the views being walked now, innermost last (a
+    /// view that names one of them is skipped, so that views naming each other end), and the
+    /// sections visited so far (bounding the work of views that name many others by name).
+    struct TViewWalk {
+        std::vector<std::int32_t> InProgress;
+        std::int32_t Visits = 0;
+    };
+    bool MatchesView(IStrInList& views, std::int32_t index, TViewWalk& walk);
+    void ApplyView(IStrInList& views, std::int32_t index, TViewWalk& walk);
+    void ApplyViewLines(IStrInList& views, IStrIn& reader, TViewWalk& walk);
 
     std::unique_ptr<TEvents> Events;
     TRef<TChSelectSup> Selector;
@@ -201,12 +208,6 @@ private:
     std::string StatusText;
     std::int32_t AnalysisCount = 0;
     std::int32_t ReadoutCount = 0;
-    /// Views being applied or tested now, innermost last: a view that names one of them is
-    /// skipped, so that views naming each other end.
-    std::vector<std::int32_t> ViewsInProgress;
-    /// Sections visited by the present top-level apply or test; bounds the work of views that
-    /// name many others by name.
-    std::int32_t ViewVisits = 0;
 };
 
 } // namespace vk27

@@ -24,22 +24,21 @@ constexpr const char* kWindowSections[][2] = {
 
 bool TMWndPlot::ViewMatches(IStrInList& views, std::int32_t index)
 {
-    ViewsInProgress.clear();
-    ViewVisits = 0;
-    return MatchesView(views, index);
+    TViewWalk walk;
+    return MatchesView(views, index, walk);
 }
 
-bool TMWndPlot::MatchesView(IStrInList& views, std::int32_t index)
+bool TMWndPlot::MatchesView(IStrInList& views, std::int32_t index, TViewWalk& walk)
 {
     // A view already being tested (it names itself, or one that names it back) adds nothing.
-    if (std::find(ViewsInProgress.begin(), ViewsInProgress.end(), index) != ViewsInProgress.end())
+    if (std::find(walk.InProgress.begin(), walk.InProgress.end(), index) != walk.InProgress.end())
         return true;
-    if (++ViewVisits > kMaxViewVisits)
+    if (++walk.Visits > kMaxViewVisits)
         return true;
     TRef<IStrIn> reader;
     if (!views.GetItem(index, reader.Out()))
         return true;
-    ViewsInProgress.push_back(index);
+    walk.InProgress.push_back(index);
     const std::int32_t count = ChannelCount();
     std::int32_t remembered = 0; // CH= channel, 0 for none
     std::int32_t excluded = 0;
@@ -52,12 +51,12 @@ bool TMWndPlot::MatchesView(IStrInList& views, std::int32_t index)
         std::int32_t n = 0;
         const char* rest = nullptr;
         if (MatchInt(line, "view=", n)) {
-            matches = MatchesView(views, n);
+            matches = MatchesView(views, n, walk);
         } else if (MatchKey(line, "view_name=", rest)) {
             const std::string name = rest;
             for (std::int32_t k = 1; k <= views.Count() && matches; ++k)
                 if (name == views.GetName(k))
-                    matches = MatchesView(views, k);
+                    matches = MatchesView(views, k, walk);
         } else if (MatchInt(line, "CH=", n)) {
             if (n > count)
                 matches = false;
@@ -81,7 +80,7 @@ bool TMWndPlot::MatchesView(IStrInList& views, std::int32_t index)
                 matches = false;
         }
     }
-    ViewsInProgress.pop_back();
+    walk.InProgress.pop_back();
     return matches;
 }
 
@@ -89,27 +88,26 @@ void TMWndPlot::ApplyViewPreset(IStrInList& views, std::int32_t index, bool, boo
 {
     // The flags choose what happens to analysis, time-frequency and readout windows; none of
     // them is made here, so their sections are read and left.
-    ViewsInProgress.clear();
-    ViewVisits = 0;
-    ApplyView(views, index);
+    TViewWalk walk;
+    ApplyView(views, index, walk);
     Relayout();
 }
 
-void TMWndPlot::ApplyView(IStrInList& views, std::int32_t index)
+void TMWndPlot::ApplyView(IStrInList& views, std::int32_t index, TViewWalk& walk)
 {
-    if (std::find(ViewsInProgress.begin(), ViewsInProgress.end(), index) != ViewsInProgress.end())
+    if (std::find(walk.InProgress.begin(), walk.InProgress.end(), index) != walk.InProgress.end())
         return;
-    if (++ViewVisits > kMaxViewVisits)
+    if (++walk.Visits > kMaxViewVisits)
         return;
     TRef<IStrIn> reader;
     if (!views.GetItem(index, reader.Out()))
         return;
-    ViewsInProgress.push_back(index);
-    ApplyViewLines(views, *reader);
-    ViewsInProgress.pop_back();
+    walk.InProgress.push_back(index);
+    ApplyViewLines(views, *reader, walk);
+    walk.InProgress.pop_back();
 }
 
-void TMWndPlot::ApplyViewLines(IStrInList& views, IStrIn& reader)
+void TMWndPlot::ApplyViewLines(IStrInList& views, IStrIn& reader, TViewWalk& walk)
 {
     char line[kLineLength];
     for (;;) {
@@ -119,14 +117,14 @@ void TMWndPlot::ApplyViewLines(IStrInList& views, IStrIn& reader)
         std::int32_t n = 0;
         const char* rest = nullptr;
         if (MatchInt(line, "view=", n)) {
-            ApplyView(views, n);
+            ApplyView(views, n, walk);
             continue;
         }
         if (MatchKey(line, "view_name=", rest)) {
             const std::string name = rest;
             for (std::int32_t k = 1; k <= views.Count(); ++k)
                 if (name == views.GetName(k))
-                    ApplyView(views, k);
+                    ApplyView(views, k, walk);
             continue;
         }
         if (MatchKey(line, "wave_plot:CHname=", rest)) {
