@@ -493,9 +493,11 @@ void TWaveSup::ComputeColumns()
     }
     if (want > 0)
         image->Fill(want);
-    // Filling may have told the views of a change that restarted or stopped this computation.
+    // Filling may have told the views of a change that restarted or stopped this computation,
+    // or replaced the image.
     if (!Channel || Width <= 0 || !ComputeListed)
         return;
+    image = Channel->GetImage();
     const bool receiving = Receiving(image);
     const std::int32_t present = image->GetFilled();
     const bool inverted = image->GetRange() < 0.0;
@@ -522,7 +524,7 @@ void TWaveSup::ComputeColumns()
         // samples past the data cost nothing and end the column at once.
         const std::int32_t avail = std::min(to, present);
         std::int32_t end = to;
-        if (avail > from && avail - from > kStepWork - work)
+        if (avail > from && static_cast<std::int64_t>(avail) - from > kStepWork - work)
             end = from + (kStepWork - work);
         const std::int32_t scanEnd = std::min(end, avail);
         if (scanEnd > from) {
