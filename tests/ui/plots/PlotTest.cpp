@@ -392,6 +392,52 @@ TEST_F(PlotWindow, ScrollingByColumnsScansOnlyTheUncovered)
     EXPECT_EQ(plot->GetComputedColumns(), 300);
 }
 
+TEST_F(PlotWindow, MovedStripLooksLikeAFreshOne)
+{
+    // The ring origin, the window scroll and the columns drawn for the uncovered part together
+    // must give the picture of a plot made for the new view.
+    struct TCase {
+        const char* Name;
+        std::int32_t First; // from 300; 10 samples a column
+    };
+    const TCase cases[] = {{"forward_3", 330}, {"back_3", 270}, {"forward_120", 1500}, {"back_half", 290}};
+    const std::vector<float> values = Sine(20000);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRef<TWaveObjSup> moved = MakeChannel(values);
+        TRef<TWaveObjSup> fresh = MakeChannel(values);
+        moved->SetView(300, 3300, 900, 1200);
+        TRef<TWaveSup> a = MakePlot(moved.Get(), 300, 80);
+        moved->SetView(c.First, c.First + 3000, 900, 1200);
+        ComputeAll(*a);
+        fresh->SetView(c.First, c.First + 3000, 900, 1200);
+        TRef<TWaveSup> b(New<TWaveSup>());
+        ASSERT_TRUE(b->CreateOwnDCChild(0, 100, 300, 80, Parent->GetHandle()));
+        b->AttachChannel(fresh.Get());
+        ComputeAll(*b);
+        const TColour unpainted = RGB(255, 255, 255);
+        ASSERT_TRUE(RunUntil([&] {
+            return Adapter().GetPixel(a->GetHandle(), 299, 79) != unpainted &&
+                   Adapter().GetPixel(b->GetHandle(), 299, 79) != unpainted;
+        }));
+        QTest::qWait(20);
+        std::int32_t differing = 0;
+        for (std::int32_t x = 0; x < 300; ++x) {
+            for (std::int32_t y = 0; y < 80; ++y) {
+                if (Adapter().GetPixel(a->GetHandle(), x, y) != Adapter().GetPixel(b->GetHandle(), x, y)) {
+                    ADD_FAILURE() << "first difference at " << x << "," << y;
+                    ++differing;
+                    break;
+                }
+            }
+            if (differing > 0)
+                break;
+        }
+        a->DestroyPlatformWindow();
+        b->DestroyPlatformWindow();
+    }
+}
+
 TEST_F(PlotWindow, CursorsAndFlagsAreDrawnAtTheirColumns)
 {
     TRef<TWaveObjSup> wave = MakeChannel(std::vector<float>(4000, 0.0f));
