@@ -407,6 +407,29 @@ TEST_F(PlotPrint, MarkedIntervalsSelectTheirColumns)
         }
         EXPECT_EQ(selected, c.Selected);
     }
+    // Printed, each marked run is one fill across the strip, mid grey for a list of intervals.
+    TRef<TCurList> list(New<TCurList>(2));
+    list->Add(100, 130);
+    list->Add(600, 620);
+    plot.SetCursorList(list.Get());
+    const TWndHandle page = Fake.CreateRecording(400, 200);
+    TWndDraw draw;
+    draw.AttachDC(TDC{page});
+    Fake.DrawCalls.clear();
+    plot.DrawStrip(draw, 7, 2);
+    const auto fills = Calls("fill", page);
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[0].A, 20);
+    EXPECT_EQ(fills[0].C, 28);
+    EXPECT_EQ(fills[1].A, 120);
+    EXPECT_EQ(fills[1].C, 126);
+    for (const auto& fill : fills) {
+        EXPECT_EQ(fill.B, 7);
+        EXPECT_EQ(fill.D, 7 + 2 * 50);
+        EXPECT_EQ(fill.Colour, RGB(160, 160, 164));
+    }
+    draw.Detach();
+    Fake.DestroyRecording(page);
 }
 
 TEST_F(PlotPrint, NegativeRangeTurnsTheColumnsOver)
