@@ -272,6 +272,17 @@ TEST_F(BitButtonTest, ReleasedOutsideSendsNothing)
     EXPECT_EQ(Adapter().GetPixel(button, 3, 4), vk27::RGB(255, 0, 0));
 }
 
+TEST_F(BitButtonTest, PaintingLeavesNothingToPaint)
+{
+    // A face that asked to be shown again from its own paint would keep the paced steps
+    // waiting behind painting for ever.
+    const TWndHandle button = Make(kBitButtonLatching);
+    ASSERT_TRUE(RunUntil([&] { return Adapter().GetPixel(button, 3, 4) == vk27::RGB(255, 0, 0); }));
+    Adapter().SendMessage(button, BM_SETCHECK, 1, 0);
+    Flush();
+    EXPECT_FALSE(Adapter().IsPaintWaiting());
+}
+
 TEST_F(BitButtonTest, LatchingStaysDownUntilTheParentUnchecksIt)
 {
     const TWndHandle button = Make(kBitButtonLatching);

@@ -492,7 +492,13 @@ void TBitButton::Draw()
         return;
     DrawFrame(*adapter, Handle, Area, FramePushed, kButtonFaceColour);
     adapter->CopySurface(Handle, 3, 4, kPictureSide, kPictureSide, Picture, 0, 0);
-    adapter->InvalidateRect(Handle, &Area, false);
+}
+
+void TBitButton::Redraw()
+{
+    Draw();
+    if (IWindowAdapter* adapter = WindowAdapter(); adapter != nullptr && !Picture.IsNone())
+        adapter->InvalidateRect(Handle, &Area, false);
 }
 
 void TBitButton::HandleMessage(TMessage& message)
@@ -522,7 +528,7 @@ void TBitButton::HandleMessage(TMessage& message)
     case BM_SETCHECK:
         Checked = static_cast<std::int32_t>(message.WParam);
         FramePushed = Checked == BST_CHECKED;
-        Draw();
+        Redraw();
         return;
     case WM_MOUSEMOVE:
         if ((message.WParam & 1) == 0)
@@ -530,17 +536,17 @@ void TBitButton::HandleMessage(TMessage& message)
         if (Inside(message.LParam)) {
             if (!FramePushed) {
                 FramePushed = true;
-                Draw();
+                Redraw();
             }
         } else if (FramePushed) {
             if ((Style & kBitButtonLatching) != 0)
                 FramePushed = false;
-            Draw();
+            Redraw();
         }
         return;
     case WM_LBUTTONDOWN:
         FramePushed = true;
-        Draw();
+        Redraw();
         return;
     case WM_LBUTTONUP: {
         const bool inside = Inside(message.LParam);
@@ -549,7 +555,7 @@ void TBitButton::HandleMessage(TMessage& message)
         if ((Style & kBitButtonLatching) != 0 && inside)
             Checked = BST_CHECKED;
         FramePushed = Checked == BST_CHECKED && (Style & kBitButtonLatching) != 0;
-        Draw();
+        Redraw();
         if (inside && adapter != nullptr)
             adapter->SendMessage(Parent, WM_COMMAND, MakeWParam(static_cast<std::uint32_t>(Id), BN_CLICKED),
                                  Handle.Pack());

@@ -177,7 +177,10 @@ protected:
     ~TBitButton() = default;
 
 private:
+    /// Draws the face on the surface (inside a paint it is shown with the paint).
     void Draw();
+    /// Draws the face and has it shown.
+    void Redraw();
     bool Inside(std::int64_t lParam) const;
 
     TRect Area;
