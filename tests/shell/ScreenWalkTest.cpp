@@ -1,0 +1,169 @@
+// What a user does first, on the real toolkit: open the four-channel demo, place both cursors
+// with the mouse, zoom in with the keyboard and scroll with the scroll bar's arrow. Each stage is
+// checked and, when $VK27_SCREENSHOT_DIR is set, grabbed as start.png, cursors.png, zoomed.png and
+// scrolled.png (run under xvfb-run with QT_QPA_PLATFORM=xcb to see the real window).
+#include "platform/ScriptedPrompter.h"
+#include "platform/qt/QtAdapter.h"
+#include "platform/qt/QtPlatform.h"
+#include "shell/MWndVK27.h"
+#include "ui/framework/GenDef.h"
+#include "ui/framework/MsgLoop.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QTest>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace vk27 {
+namespace {
+
+constexpr std::int32_t kPanes = 4;
+
+class ScreenWalk : public testing::Test {
+protected:
+    static void SetUpTestSuite() { Platform = new TQtPlatform(); }
+    static void TearDownTestSuite()
+    {
+        delete Platform;
+        Platform = nullptr;
+    }
+    void SetUp() override
+    {
+        OldPrompter = SetPrompter(&Prompter);
+        Toolkit = dynamic_cast<TQtWindowAdapter*>(WindowAdapter());
+        ASSERT_NE(Toolkit, nullptr);
+        Window = TRef<TMWndVK27>(New<TMWndVK27>(VK27_EXAMPLES));
+        Window->SetEndsMessageLoop(false);
+        ASSERT_TRUE(Window->CreateMainWindow());
+        Toolkit->MoveWindow(Window->GetHandle(), 0, 0, 900, 640, true);
+        Window->Show(true);
+        // Keys go to the active window (no window manager activates it under Xvfb).
+        Toolkit->SetActiveWindow(Window->GetHandle());
+        ASSERT_TRUE(RunUntil([&] { return Toolkit->GetActiveWindow() == Window->GetHandle(); }));
+    }
+    void TearDown() override
+    {
+        if (Window && Window->HasWindow())
+            Window->DestroyPlatformWindow();
+        Window.Reset();
+        SetPrompter(OldPrompter);
+    }
+
+    static bool RunUntil(const std::function<bool()>& done)
+    {
+        for (int round = 0; round < 1000; ++round) {
+            if (done())
+                return true;
+            QTest::qWait(5);
+        }
+        return done();
+    }
+    bool AllColumnsComputed()
+    {
+        TMultiChLink& plots = Window->GetPlots();
+        for (std::int32_t i = 1; i <= plots.GetCreatedCount(); ++i) {
+            const TWaveSup* pane = plots.GetPane(i);
+            if (pane->GetWidth() <= 0 || pane->GetComputedColumns() < pane->GetWidth())
+                return false;
+        }
+        return true;
+    }
+    bool ReadoutsShown()
+    {
+        TMultiChLink& plots = Window->GetPlots();
+        for (std::int32_t i = 1; i <= plots.GetCreatedCount(); ++i) {
+            if (plots.GetPane(i)->GetReadoutText().find("Initl") == std::string::npos)
+                return false;
+        }
+        return true;
+    }
+    QWidget* Pane(std::int32_t i) { return Toolkit->Widget(Window->GetPlots().GetPane(i)->GetHandle()); }
+    QWidget* TopLevel() { return Toolkit->TopLevelWidget(Window->GetHandle()); }
+    void Grab(const char* name)
+    {
+        const QByteArray dir = qgetenv("VK27_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            EXPECT_TRUE(TopLevel()->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name)));
+        }
+    }
+
+    static TQtPlatform* Platform;
+    TQtWindowAdapter* Toolkit = nullptr;
+    TScriptedPrompter Prompter;
+    IPrompter* OldPrompter = nullptr;
+    TRef<TMWndVK27> Window;
+};
+
+TQtPlatform* ScreenWalk::Platform = nullptr;
+
+TEST_F(ScreenWalk, OpenPlaceCursorsZoomAndScroll)
+{
+    ASSERT_TRUE(Window->OpenFile(std::string(VK27_EXAMPLES) + "/four_channels.wav", false, false));
+    EXPECT_EQ(Window->CurrentCaption(), "four_channels: VK27"); // no preset list opened
+    TMultiChLink& plots = Window->GetPlots();
+    ASSERT_EQ(plots.GetCreatedCount(), kPanes);
+    // The paced steps alone fill every strip: nothing here runs them by hand.
+    ASSERT_TRUE(RunUntil([&] { return AllColumnsComputed(); }));
+    std::int32_t top = -1;
+    for (std::int32_t i = 1; i <= kPanes; ++i) {
+        SCOPED_TRACE(i);
+        const QWidget* pane = Pane(i);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_GT(pane->y(), top); // stacked in channel order
+        top = pane->y();
+    }
+    const std::int32_t count = Window->GetCount();
+    EXPECT_EQ(Window->GetViewFirst(), 0);
+    EXPECT_EQ(Window->GetViewLast(), count - 1);
+    Grab("start.png");
+
+    // Both cursors lie on the edges of the view: the first click brings the initial cursor, the
+    // second the final one.
+    const std::int32_t width = plots.GetPane(1)->GetWidth();
+    QTest::mouseClick(Pane(1), Qt::LeftButton, {}, QPoint(width / 4, 40));
+    QTest::mouseClick(Pane(1), Qt::LeftButton, {}, QPoint(width / 2, 40));
+    const std::int32_t cursor1 = Window->GetCursor1();
+    const std::int32_t cursor2 = Window->GetCursor2();
+    EXPECT_NEAR(cursor1, count / 4, count / width + 1);
+    EXPECT_NEAR(cursor2, count / 2, count / width + 1);
+    // Every plot's readout follows once the cursors have rested.
+    ASSERT_TRUE(RunUntil([&] { return ReadoutsShown(); }));
+    EXPECT_EQ(plots.GetPane(2)->GetReadoutText().rfind("Ch 2 Flow:", 0), 0u);
+    // The zoom panel shows the interval once the cursors have rested.
+    ASSERT_TRUE(RunUntil([&] { return Window->GetZoom().GetText().find("t=299.938 ms") != std::string::npos; }));
+    Grab("cursors.png");
+
+    // Page Down zooms in to the cursors; the strips are computed again for the new view.
+    QTest::keyClick(TopLevel(), Qt::Key_PageDown);
+    EXPECT_EQ(Window->GetViewFirst(), cursor1);
+    EXPECT_EQ(Window->GetViewLast(), cursor2);
+    EXPECT_EQ(Window->GetZoom().GetDepth(), 1);
+    ASSERT_TRUE(RunUntil([&] { return AllColumnsComputed(); }));
+    Grab("zoomed.png");
+
+    // Holding the scroll bar's right arrow moves the view later in time, keeping its span.
+    QWidget* bar = Toolkit->Widget(Window->GetScrollBar().GetHandle());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible()); // shown now that part of the wave is out of view
+    const QPoint arrow(bar->width() - TScrollSup::kArrowWidth / 2, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, arrow);
+    ASSERT_TRUE(RunUntil([&] { return Window->GetViewFirst() > cursor1 + (cursor2 - cursor1) / 4; }));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, arrow);
+    EXPECT_EQ(Window->GetViewLast() - Window->GetViewFirst(), cursor2 - cursor1);
+    ASSERT_TRUE(RunUntil([&] { return AllColumnsComputed(); }));
+    // Scrolling cleared the readouts; they come back once the view rests.
+    ASSERT_TRUE(RunUntil([&] { return ReadoutsShown(); }));
+    Grab("scrolled.png");
+
+    // Page Up goes back to the whole wave.
+    QTest::keyClick(TopLevel(), Qt::Key_PageUp);
+    EXPECT_EQ(Window->GetViewFirst(), 0);
+    EXPECT_EQ(Window->GetViewLast(), count - 1);
+}
+
+} // namespace
+} // namespace vk27
