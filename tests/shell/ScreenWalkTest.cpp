@@ -10,12 +10,18 @@
 #include "ui/framework/MsgLoop.h"
 
 #include <QDir>
+#include <QImage>
 #include <QPixmap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace vk27 {
 namespace {
@@ -163,6 +169,49 @@ TEST_F(ScreenWalk, OpenPlaceCursorsZoomAndScroll)
     QTest::keyClick(TopLevel(), Qt::Key_PageUp);
     EXPECT_EQ(Window->GetViewFirst(), 0);
     EXPECT_EQ(Window->GetViewLast(), count - 1);
+}
+
+// The printed page, rendered by another program, holds the four strips one above the other.
+TEST_F(ScreenWalk, PrintedPageShowsEveryPlot)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "pdftoppm is not installed";
+    ASSERT_TRUE(Window->OpenFile(std::string(VK27_EXAMPLES) + "/four_channels.wav", false, false));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
+    Toolkit->SetPrintFile(pdf.toStdString());
+    Prompter.BoxAnswers = {IDOK};
+    Window->OnCommand(cmd::kPrintImage, 0, {});
+    Toolkit->SetPrintFile("");
+    QProcess render;
+    render.start(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"),
+                            QStringLiteral("-singlefile"), pdf, folder.filePath(QStringLiteral("page"))});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    ASSERT_EQ(render.exitCode(), 0);
+    QImage page;
+    ASSERT_TRUE(page.load(folder.filePath(QStringLiteral("page.png"))));
+    page = page.convertToFormat(QImage::Format_RGB32);
+    // The strips share the image's height equally: each quarter of the rows that hold trace
+    // (dark grey) pixels holds some.
+    const auto trace = [](QRgb p) { return qRed(p) > 20 && qRed(p) < 110 && qAbs(qRed(p) - qBlue(p)) < 20; };
+    std::vector<int> rows;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (trace(page.pixel(x, y))) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(rows.empty());
+    const int top = rows.front(), height = rows.back() - rows.front() + 1;
+    for (std::int32_t i = 0; i < kPanes; ++i) {
+        SCOPED_TRACE(i + 1);
+        const int from = top + height * i / kPanes, to = top + height * (i + 1) / kPanes;
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](int y) { return y >= from && y < to; }));
+    }
 }
 
 } // namespace
