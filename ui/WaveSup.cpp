@@ -713,6 +713,16 @@ void TWaveSup::MarkSelection(ICurList* list, std::int32_t from, std::int32_t to)
     }
 }
 
+void TWaveSup::RedrawBackground(std::int32_t from, std::int32_t to)
+{
+    MarkSelection(MarkList(), from, to);
+    DrawBackground(from, to);
+    if (from <= 0 && to >= Width)
+        InvalidateAll();
+    else
+        InvalidateColumns(from, to);
+}
+
 void TWaveSup::InvalidateColumns(std::int32_t from, std::int32_t to)
 {
     if (from < to)
@@ -809,59 +819,39 @@ void TWaveSup::ViewChanged()
         shift = 0;
         redraw = true;
     }
-    if (shift == 0) {
-        if (changed || redraw) {
-            MarkSelection(MarkList(), 0, Width);
-            DrawBackground(0, Width);
-            InvalidateAll();
-        }
-        if (redraw && Width > 0)
+    if (shift != 0) {
+        ClearReadoutText();
+        ScrollBy(shift);
+        PartialNext = -1;
+    }
+    if (redraw || (shift == 0 && changed))
+        RedrawBackground(0, Width);
+    if (redraw) {
+        if (Width > 0)
             RestartColumns();
     } else if (shift < 0) {
+        // Moved forward: the last -shift columns are new, the others moved toward column 0.
         const std::int32_t k = -shift;
-        ClearReadoutText();
-        ScrollBy(shift);
-        PartialNext = -1;
-        if (redraw) {
-            MarkSelection(MarkList(), 0, Width);
-            DrawBackground(0, Width);
-            InvalidateAll();
-            RestartColumns();
-        } else {
-            MarkSelection(MarkList(), Width - k, Width);
-            DrawBackground(Width - k, Width);
-            InvalidateColumns(Width - k, Width);
-            if (ColumnLimit > 0) {
-                ComputedColumns = 0;
-                ColumnLimit = 0;
-            } else {
-                ComputedColumns = std::max(0, ComputedColumns - k);
-            }
-            ColumnsScanned = 0;
-            ListCompute(kRunNow);
-        }
-    } else {
-        const std::int32_t k = shift;
-        ClearReadoutText();
-        ScrollBy(shift);
-        PartialNext = -1;
-        if (redraw) {
-            MarkSelection(MarkList(), 0, Width);
-            DrawBackground(0, Width);
-            InvalidateAll();
-            RestartColumns();
-        } else {
-            MarkSelection(MarkList(), 0, k);
-            DrawBackground(0, k);
-            InvalidateColumns(0, k);
-            if (ComputedColumns >= Width || ColumnLimit > 0)
-                ColumnLimit = std::min(ColumnLimit + k, Width);
-            else
-                ColumnLimit = 0;
+        RedrawBackground(Width - k, Width);
+        if (ColumnLimit > 0) {
             ComputedColumns = 0;
-            ColumnsScanned = 0;
-            ListCompute(kRunNow);
+            ColumnLimit = 0;
+        } else {
+            ComputedColumns = std::max(0, ComputedColumns - k);
         }
+        ColumnsScanned = 0;
+        ListCompute(kRunNow);
+    } else if (shift > 0) {
+        // Moved back: the first shift columns are new; only they are computed again.
+        const std::int32_t k = shift;
+        RedrawBackground(0, k);
+        if (ComputedColumns >= Width || ColumnLimit > 0)
+            ColumnLimit = std::min(ColumnLimit + k, Width);
+        else
+            ColumnLimit = 0;
+        ComputedColumns = 0;
+        ColumnsScanned = 0;
+        ListCompute(kRunNow);
     }
     PixView.AllowOutside = true;
     UpdateCursorColumns();

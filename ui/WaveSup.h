@@ -236,6 +236,8 @@ private:
     void DrawBackgroundPart(TWndDraw& draw, std::int32_t x0, std::int32_t x1);
     void DrawColumnsPart(TWndDraw& draw, std::int32_t from, std::int32_t to);
     ICurList* MarkList() const;
+    /// Marks, draws the background of and invalidates columns from..to - 1 (computed again later).
+    void RedrawBackground(std::int32_t from, std::int32_t to);
     void InvalidateColumns(std::int32_t from, std::int32_t to);
     void DrawCursorsAndMarker(TWndDraw& draw);
     void UpdateCursorColumns();
