@@ -175,17 +175,17 @@ void TCursorSup::SpinMoved(std::int32_t column)
             column = col2 - 1;
             SetSpinPosition(column);
         }
-        PlaceCursor1(*wave, column);
+        PlaceCursor(*wave, 1, column);
     } else if (Selected == 2) {
         if (column == w && col2 == w && col1 < w) {
             column = col1 + 1;
             SetSpinPosition(column);
         }
-        PlaceCursor2(*wave, column);
+        PlaceCursor(*wave, 2, column);
     }
 }
 
-void TCursorSup::PlaceCursor1(IWaveObj& wave, std::int32_t column)
+void TCursorSup::PlaceCursor(IWaveObj& wave, std::int32_t cursor, std::int32_t column)
 {
     const std::int32_t w = wave.GetPixelCount();
     column = std::clamp(column, 0, std::max(w, 0));
@@ -193,37 +193,22 @@ void TCursorSup::PlaceCursor1(IWaveObj& wave, std::int32_t column)
     const std::int32_t last = wave.GetViewLast();
     std::int64_t sample = 0;
     if (static_cast<std::int64_t>(last) - first < w) {
-        // Several columns per sample: a step of the up-down moves one sample.
-        const std::int32_t c1 = wave.GetCursor1();
-        const std::int32_t c2 = wave.GetCursor2();
-        sample = wave.SampleToPixel(c2) == column + 1
-                     ? static_cast<std::int64_t>(c2) - 1
-                     : static_cast<std::int64_t>(c1) + column - wave.SampleToPixel(c1);
+        // Several columns per sample: a step of the up-down moves one sample, and a cursor
+        // stepped onto the other's neighbour column stops one sample short of it.
+        const std::int32_t own = cursor == 1 ? wave.GetCursor1() : wave.GetCursor2();
+        const std::int32_t other = cursor == 1 ? wave.GetCursor2() : wave.GetCursor1();
+        const std::int32_t toward = cursor == 1 ? 1 : -1; // from this cursor to the other
+        sample = wave.SampleToPixel(other) == column + toward
+                     ? static_cast<std::int64_t>(other) - toward
+                     : static_cast<std::int64_t>(own) + column - wave.SampleToPixel(own);
         sample = std::clamp<std::int64_t>(sample, first, last);
     } else {
         sample = wave.PixelToSample(column);
     }
-    wave.SetCursor1(static_cast<std::int32_t>(sample));
-}
-
-void TCursorSup::PlaceCursor2(IWaveObj& wave, std::int32_t column)
-{
-    const std::int32_t w = wave.GetPixelCount();
-    column = std::clamp(column, 0, std::max(w, 0));
-    const std::int32_t first = wave.GetViewFirst();
-    const std::int32_t last = wave.GetViewLast();
-    std::int64_t sample = 0;
-    if (static_cast<std::int64_t>(last) - first < w) {
-        const std::int32_t c1 = wave.GetCursor1();
-        const std::int32_t c2 = wave.GetCursor2();
-        sample = column == wave.SampleToPixel(c1) + 1
-                     ? static_cast<std::int64_t>(c1) + 1
-                     : static_cast<std::int64_t>(c2) + column - wave.SampleToPixel(c2);
-        sample = std::clamp<std::int64_t>(sample, first, last);
-    } else {
-        sample = wave.PixelToSample(column);
-    }
-    wave.SetCursor2(static_cast<std::int32_t>(sample));
+    if (cursor == 1)
+        wave.SetCursor1(static_cast<std::int32_t>(sample));
+    else
+        wave.SetCursor2(static_cast<std::int32_t>(sample));
 }
 
 void TCursorSup::ClearText()

@@ -56,8 +56,8 @@ private:
     void SetSpinPosition(std::int32_t column);
     void SpinMoved(std::int32_t column);
     void SetButton(TWndHandle button, bool checked);
-    void PlaceCursor1(IWaveObj& wave, std::int32_t column);
-    void PlaceCursor2(IWaveObj& wave, std::int32_t column);
+    /// Places cursor 1 or 2 at a column.
+    void PlaceCursor(IWaveObj& wave, std::int32_t cursor, std::int32_t column);
     void SetLabel();
 
     std::int32_t Selected = -1;
