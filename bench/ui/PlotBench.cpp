@@ -3,6 +3,7 @@
 // reader, shown in the panes of the main window's plot stack on the fake adapter (no toolkit:
 // the figures are the plots' own; the fake records the drawing calls instead of rasterising).
 // The files stay in the page cache after they are written, so the loads are warm.
+#include "bench/ui/InputWnd.h"
 #include "platform/FakeWindowAdapter.h"
 #include "ui/VK27Link.h"
 #include "ui/WaveSup.h"
@@ -30,13 +31,6 @@ constexpr double kRateHz = 16000.0;
 constexpr std::int32_t kFrames = 10 * 60 * 16000;
 constexpr std::int32_t kStripWidth = 2048;
 constexpr std::int32_t kStackHeight = 960;
-
-std::int64_t NowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::filesystem::path BenchDir()
 {
@@ -92,32 +86,10 @@ const std::string& WaveFile(std::int32_t channels)
     return name;
 }
 
-class TBenchWnd : public TGenWnd {
-public:
-    /// WM_NULL stands for user input: lParam is the time it was posted.
-    void HandleMessage(TMessage& message) override
-    {
-        if (message.Id == WM_NULL && message.LParam != 0) {
-            const double ns = static_cast<double>(NowNs() - message.LParam);
-            TotalNs += ns;
-            WorstNs = std::max(WorstNs, ns);
-            ++Inputs;
-            return;
-        }
-        TGenWnd::HandleMessage(message);
-    }
-    std::int64_t Inputs = 0;
-    double TotalNs = 0.0;
-    double WorstNs = 0.0;
-
-protected:
-    ~TBenchWnd() = default;
-};
-
 /// The main window's plot stack over a set with the real file reader.
 struct TPlotRig {
     TFakeWindowAdapter Fake;
-    TRef<TBenchWnd> Parent;
+    TRef<TInputWnd> Parent;
     TRef<TMultiChLink> Link;
     TRef<TWaveFileReader> Reader;
     TRef<TMultiCh> Set;
@@ -125,7 +97,7 @@ struct TPlotRig {
     TPlotRig()
     {
         InstallPlatform(&Fake, nullptr, nullptr);
-        Parent = New<TBenchWnd>();
+        Parent = New<TInputWnd>();
         Parent->Create("plots", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kStripWidth, kStackHeight, {});
         Link = New<TMultiChLink>();
         Reader = New<TWaveFileReader>();
@@ -144,7 +116,7 @@ struct TPlotRig {
         Set = TRef<TMultiCh>();
         Link = TRef<TMultiChLink>();
         Parent->DestroyPlatformWindow();
-        Parent = TRef<TBenchWnd>();
+        Parent = TRef<TInputWnd>();
         InstallPlatform(nullptr, nullptr, nullptr);
     }
 
@@ -359,7 +331,7 @@ void BM_InputWhileComputing(benchmark::State& state)
     stop.store(true);
     input.join();
     rig.Fake.DeliverPosted();
-    const TBenchWnd& wnd = *rig.Parent;
+    const TInputWnd& wnd = *rig.Parent;
     state.counters["latency_us"] =
         wnd.Inputs > 0 ? wnd.TotalNs / 1000.0 / static_cast<double>(wnd.Inputs) : 0.0;
     state.counters["worst_us"] = wnd.WorstNs / 1000.0;

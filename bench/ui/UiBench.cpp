@@ -1,6 +1,7 @@
 // Paced steps, the latency of input while steps run, palette-bitmap column writes and the CPU a
 // frame wait costs. Run on the fake adapter: the figures are the framework's own, not the toolkit's.
 #include "acquisition/VSync.h"
+#include "bench/ui/InputWnd.h"
 #include "platform/FakeWindowAdapter.h"
 #include "ui/framework/GenClss.h"
 #include "ui/framework/GenDraw.h"
@@ -15,13 +16,6 @@
 
 namespace vk27 {
 namespace {
-
-std::int64_t NowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 class TCountEntry final : public TListedUpdate {
 public:
@@ -39,28 +33,6 @@ public:
 };
 
 class TList final : public TUpdList {};
-
-/// A window whose WM_NULL stands for user input.
-class TInputWnd : public TGenWnd {
-public:
-    void HandleMessage(TMessage& message) override
-    {
-        if (message.Id == WM_NULL) {
-            const double ns = static_cast<double>(NowNs() - message.LParam);
-            TotalNs += ns;
-            WorstNs = ns > WorstNs ? ns : WorstNs;
-            ++Inputs;
-            return;
-        }
-        TGenWnd::HandleMessage(message);
-    }
-    std::int64_t Inputs = 0;
-    double TotalNs = 0.0;
-    double WorstNs = 0.0;
-
-protected:
-    ~TInputWnd() = default;
-};
 
 struct TPacedRig {
     TFakeWindowAdapter Fake;
