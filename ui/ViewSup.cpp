@@ -59,20 +59,18 @@ TWndHandle CreateControlPicture(std::string_view name)
     return bitmap;
 }
 
-// ---- TViewSup
+// ---- TViewSupP
 
-TViewSup::TViewSup() : Link(*this) {}
+TViewSupP::TViewSupP() : Link(*this) {}
 
-TViewSup::~TViewSup()
+TViewSupP::~TViewSupP()
 {
     Link.Watch(nullptr);
 }
 
-void TViewSup::Attach(IWaveObj* wave)
+void TViewSupP::Attach(IWaveObj* wave)
 {
     IWaveObj* old = Link.Watched();
-    if (WindowGone)
-        wave = nullptr;
     if (wave == old)
         return;
     Link.Watch(nullptr);
@@ -82,10 +80,22 @@ void TViewSup::Attach(IWaveObj* wave)
         Link.Watch(wave);
 }
 
+void TViewSupP::SetMultiCh(IMultiWaveObj* multiCh)
+{
+    MultiCh.Reset(multiCh);
+}
+
+// ---- TViewSup
+
+void TViewSup::Attach(IWaveObj* wave)
+{
+    TViewSupP::Attach(WindowGone ? nullptr : wave);
+}
+
 void TViewSup::SetMultiCh(IMultiWaveObj* multiCh)
 {
     Attach(nullptr);
-    MultiCh.Reset(multiCh);
+    TViewSupP::SetMultiCh(multiCh);
 }
 
 void TViewSup::WindowCreated()

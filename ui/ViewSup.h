@@ -1,6 +1,6 @@
-// The bases of the control-bar panels: a support object that follows one wave object of the set
-// like a plot does, and a panel with a text that is refreshed at once or a moment after a burst
-// of cursor moves.
+// The attachment of plots and control-bar panels to one wave object of the set, the base of the
+// panels, and a panel with a text that is refreshed at once or a moment after a burst of cursor
+// moves.
 #pragma once
 
 #include "ui/framework/GenClss.h"
@@ -21,26 +21,23 @@ void MoveView(IWaveObj& wave, std::int32_t first, std::int32_t last);
 /// another name or without an adapter.
 TWndHandle CreateControlPicture(std::string_view name);
 
-/// A support object that follows one wave object and hears its notifications.
-class TViewSup : public TGenSup {
+/// The attachment of a view to one wave object of the set and to the set itself: the one link
+/// that hears the wave object's notifications and passes them on to the view.
+class TViewSupP : public TGenSup {
 public:
-    TViewSup();
+    TViewSupP();
 
-    /// Follows wave (nil: none). A panel whose window has been destroyed follows nothing; one
-    /// that never had a window follows (window-less use by its owner). Not counted: the set
-    /// holds the wave object.
+    /// Follows wave (nil: none); a followed object that is left is told first (Detach). Not
+    /// counted: the set holds the wave object.
     virtual void Attach(IWaveObj* wave);
     IWaveObj* GetWave() const { return Link.Watched(); }
-    /// The set the panel belongs to (counted; nil: none). Detaches from the wave object first.
+    /// The set the view belongs to (counted; nil: none).
     virtual void SetMultiCh(IMultiWaveObj* multiCh);
     IMultiWaveObj* GetMultiCh() const { return MultiCh.Get(); }
 
-    /// A new window may follow again.
-    void WindowCreated() override;
-    /// Detaches: a panel without a window hears nothing.
-    void WindowDestroyed() override;
-
     // The notifications of the followed wave object.
+    virtual void Update(std::int32_t /*flags*/) {}
+    virtual bool CanDiscard(bool /*ask*/) { return true; }
     virtual void ImageChanged(bool /*reset*/) {}
     /// The followed object went away or was left.
     virtual void Detach() {}
@@ -51,16 +48,20 @@ public:
     virtual void Cursor2Changed() {}
     virtual void SpanChanged() {}
     virtual void DisplayChanged() {}
-    /// Just attached: answered as an image change.
-    virtual void Attached() { ImageChanged(false); }
+    virtual void Attached() {}
 
 protected:
-    ~TViewSup();
+    ~TViewSupP();
+
+    /// Leaves the followed object without telling Detach and follows wave (nil: none).
+    void Follow(IWaveObj* wave) { Link.Watch(wave); }
 
 private:
-    class TLink final : public TWaveView {
+    class TWaveLnk final : public TWaveView {
     public:
-        explicit TLink(TViewSup& owner) : Owner(owner) {}
+        explicit TWaveLnk(TViewSupP& owner) : Owner(owner) {}
+        void Update(std::int32_t flags) override { Owner.Update(flags); }
+        bool CanDiscard(bool ask) override { return Owner.CanDiscard(ask); }
         void ImageChanged(bool reset) override { Owner.ImageChanged(reset); }
         void Detach() override
         {
@@ -77,11 +78,34 @@ private:
         void Attached(IWaveObj*) override { Owner.Attached(); }
 
     private:
-        TViewSup& Owner;
+        TViewSupP& Owner;
     };
 
-    TLink Link;
+    TWaveLnk Link;
     TRef<IMultiWaveObj> MultiCh;
+};
+
+/// A view that follows the set: a panel of the control bar.
+class TViewSup : public TViewSupP {
+public:
+    /// A panel whose window has been destroyed follows nothing; one that never had a window
+    /// follows (window-less use by its owner).
+    void Attach(IWaveObj* wave) override;
+    /// Detaches from the wave object first.
+    void SetMultiCh(IMultiWaveObj* multiCh) override;
+
+    /// A new window may follow again.
+    void WindowCreated() override;
+    /// Detaches: a panel without a window hears nothing.
+    void WindowDestroyed() override;
+
+    /// Just attached: answered as an image change.
+    void Attached() override { ImageChanged(false); }
+
+protected:
+    ~TViewSup() = default;
+
+private:
     bool WindowGone = false;
 };
 

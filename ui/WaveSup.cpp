@@ -163,14 +163,8 @@ std::int32_t TWaveObjSup::PixelToSample(std::int32_t pixel)
     return Plot != nullptr ? Plot->GetPixView().SampleAt(pixel) : TWaveObj::PixelToSample(pixel);
 }
 
-void TWaveSup::TLink::Detach()
-{
-    TWaveView::Detach();
-    Owner.ChannelGone();
-}
-
 TWaveSup::TWaveSup()
-    : ComputeEvent(*this, &TWaveSup::ComputeStep), ReadoutEvent(*this, &TWaveSup::ReadoutStep), Link(*this)
+    : ComputeEvent(*this, &TWaveSup::ComputeStep), ReadoutEvent(*this, &TWaveSup::ReadoutStep)
 {
     PixView.SetColumnCount(1024);
 }
@@ -322,7 +316,7 @@ void TWaveSup::AttachChannel(TWaveObjSup* channel)
     if (channel == Channel.Get())
         return;
     if (Channel) {
-        Link.Watch(nullptr);
+        Follow(nullptr);
         if (Channel->GetPlot() == this)
             Channel->SetPlot(nullptr);
     }
@@ -333,7 +327,7 @@ void TWaveSup::AttachChannel(TWaveObjSup* channel)
         return;
     }
     Channel->SetPlot(this);
-    Link.Watch(Channel.Get());
+    Follow(Channel.Get());
     PixView.SetRange(Channel->GetViewFirst(), Channel->GetViewLast());
     Readout.Reset(nullptr);
     if (!ReadoutKind.empty())
@@ -342,7 +336,7 @@ void TWaveSup::AttachChannel(TWaveObjSup* channel)
     ResetReadout();
 }
 
-void TWaveSup::ChannelGone()
+void TWaveSup::Detach()
 {
     if (Channel && Channel->GetPlot() == this)
         Channel->SetPlot(nullptr);

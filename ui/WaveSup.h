@@ -2,6 +2,7 @@
 // value range, grid, zero row, cursors with flags, channel name and readout text.
 #pragma once
 
+#include "ui/ViewSup.h"
 #include "ui/WavePix.h"
 #include "ui/framework/GenClss.h"
 #include "ui/framework/UpdThread.h"
@@ -59,7 +60,7 @@ TStripScale MakeStripScale(std::int32_t height, std::int32_t scaleExp, std::int3
                            double range, double offset, std::int32_t pan16, double yTic, bool refOn,
                            double refLevel);
 
-class TWaveSup : public TGenSup {
+class TWaveSup : public TViewSupP {
 public:
     static constexpr std::int32_t kMaxWidth = 2048;
     /// Columns of a cursor's flag.
@@ -178,34 +179,24 @@ public:
     /// Whether the readout waits for the cursors to stop or for its text.
     bool IsReadoutPending() const { return ReadoutListed; }
 
-    /// Wave view notifications.
-    void ViewChanged();
-    void ScrollChanged();
-    void Cursor1Changed();
-    void Cursor2Changed();
-    void DisplayChanged();
-    void ChannelGone();
+    /// A plot shows only a channel of its own kind: another wave object detaches it.
+    void Attach(IWaveObj* wave) override { AttachChannel(dynamic_cast<TWaveObjSup*>(wave)); }
+
+    // The notifications of the shown channel.
+    void ImageChanged(bool) override { Rescale(true); }
+    /// The channel went away: nothing is shown.
+    void Detach() override;
+    void LengthChanged() override { ViewChanged(); }
+    void ViewChanged() override;
+    void ScrollChanged() override;
+    void Cursor1Changed() override;
+    void Cursor2Changed() override;
+    void DisplayChanged() override;
 
 protected:
     ~TWaveSup();
 
 private:
-    class TLink final : public TWaveView {
-    public:
-        explicit TLink(TWaveSup& owner) : Owner(owner) {}
-        void ImageChanged(bool) override { Owner.Rescale(true); }
-        void Detach() override;
-        void LengthChanged() override { Owner.ViewChanged(); }
-        void ViewChanged() override { Owner.ViewChanged(); }
-        void ScrollChanged() override { Owner.ScrollChanged(); }
-        void Cursor1Changed() override { Owner.Cursor1Changed(); }
-        void Cursor2Changed() override { Owner.Cursor2Changed(); }
-        void DisplayChanged() override { Owner.DisplayChanged(); }
-
-    private:
-        TWaveSup& Owner;
-    };
-
     /// A step of this plot on its update list.
     class TStep final : public TListedUpdate {
     public:
@@ -260,7 +251,6 @@ private:
     bool ReadoutListed = false;
     bool ComputeLive = false;
     bool ReadoutLive = false;
-    TLink Link;
     TWavePixView PixView;
     TRef<TWaveObjSup> Channel;
     TRef<IWaveReadout> Readout;
