@@ -17,7 +17,6 @@ constexpr TColour kOutRange = vk27::RGB(128, 128, 128);
 constexpr TColour kMidGrey = vk27::RGB(160, 160, 164);
 constexpr TColour kDarkGrey = vk27::RGB(128, 128, 128);
 constexpr TColour kYellow = vk27::RGB(255, 255, 0);
-constexpr std::int64_t kReadoutDelayNs = 200'000'000;
 constexpr TColour kBlack = vk27::RGB(0, 0, 0);
 constexpr TColour kPrintMinor = vk27::RGB(196, 196, 196);
 constexpr TColour kPrintTrace = vk27::RGB(64, 64, 64);
@@ -27,9 +26,6 @@ constexpr std::int32_t kMissingF0 = -32768;
 constexpr std::int32_t kMaxGridLines = 65536;
 /// Ticks a time axis draws at most: a whole day in 100 ms steps is far past any printout.
 constexpr std::int64_t kMaxTicks = 864000;
-constexpr std::int32_t kPopupAction = 10001;
-constexpr std::int32_t kScaleUp = 10002;
-constexpr std::int32_t kScaleDown = 10003;
 
 std::int32_t Clamp32(std::int64_t v)
 {
@@ -44,13 +40,6 @@ std::int64_t Round64(double v)
         return 0;
     constexpr double kLimit = 4.0e18;
     return static_cast<std::int64_t>(std::nearbyint(std::clamp(v, -kLimit, kLimit)));
-}
-
-std::int64_t NowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 /// The grid rows of a strip, as on screen: minor lines every GridStep from the zero row up and
@@ -166,7 +155,6 @@ std::int32_t TWaveObjSup::PixelToSample(std::int32_t pixel)
 TWaveSup::TWaveSup()
     : ComputeEvent(*this, &TWaveSup::ComputeStep), ReadoutEvent(*this, &TWaveSup::ReadoutStep)
 {
-    PixView.SetColumnCount(1024);
 }
 
 TWaveSup::~TWaveSup()
@@ -360,8 +348,10 @@ void TWaveSup::SetReadoutKind(const std::string& kind, std::int32_t channelNumbe
 
 void TWaveSup::SetPopup(const std::string& text, std::function<void(TWaveSup&)> action)
 {
-    PopupText = text;
-    PopupAction = std::move(action);
+    std::function<void()> bound;
+    if (action)
+        bound = [this, action = std::move(action)] { action(*this); };
+    SetPopupEntry(text, std::move(bound));
 }
 
 void TWaveSup::WindowCreated()
@@ -379,14 +369,7 @@ void TWaveSup::WindowDestroyed()
 
 void TWaveSup::Resized()
 {
-    const TRect client = GetClientRect();
-    // A client area smaller than nothing (a parent squeezed below its margins) counts as empty.
-    const std::int32_t w = std::max(0, client.Right - client.Left);
-    const std::int32_t h = std::max(0, client.Bottom - client.Top);
-    Height = h;
-    Width = h == 0 ? 0 : std::min(w, kMaxWidth);
-    Origin = 0;
-    PixView.SetColumnCount(Width);
+    TakeClientSize();
     FullRedraw();
     InvalidateAll();
 }
@@ -717,21 +700,6 @@ void TWaveSup::RedrawBackground(std::int32_t from, std::int32_t to)
         InvalidateColumns(from, to);
 }
 
-void TWaveSup::InvalidateColumns(std::int32_t from, std::int32_t to)
-{
-    if (from < to)
-        InvalidateRect(TRect{from, 0, to, Height});
-}
-
-void TWaveSup::ScrollBy(std::int32_t k)
-{
-    if (Width <= 0 || k == 0)
-        return;
-    if (GetWindow() != nullptr)
-        GetWindow()->ScrollContent(k);
-    Origin = static_cast<std::int32_t>(((static_cast<std::int64_t>(Origin) - k) % Width + Width) % Width);
-}
-
 void TWaveSup::Rescale(bool redrawBackground)
 {
     SetupScale();
@@ -915,24 +883,9 @@ void TWaveSup::DisplayChanged()
     InvalidateAll();
 }
 
-void TWaveSup::ClearReadoutText()
-{
-    if (ReadoutText.empty())
-        return;
-    ReadoutText.clear();
-    InvalidateTextBand();
-}
-
-void TWaveSup::InvalidateTextBand()
-{
-    // The texts and the cursors' flags are drawn on the window, not in the bitmap: a scroll
-    // moves them with the columns, so their band is painted again.
-    InvalidateRect(TRect{0, 0, Width, std::min(Height, TextHeight + 2)});
-}
-
 void TWaveSup::ResetReadout()
 {
-    ReadoutDue = 0;
+    EndReadoutDelay();
     StartReadout();
 }
 
@@ -947,14 +900,13 @@ void TWaveSup::StartReadout()
     if (Readout)
         Readout->Start(Channel.Get());
     // The text is asked for once the cursors have rested for the delay.
-    if (ReadoutDue == 0)
-        ReadoutDue = NowNs() + kReadoutDelayNs;
+    DelayReadout(false);
     ListReadout();
 }
 
 void TWaveSup::PostponeReadout()
 {
-    ReadoutDue = NowNs() + kReadoutDelayNs;
+    DelayReadout(true);
     StartReadout();
 }
 
@@ -963,116 +915,19 @@ void TWaveSup::ReadoutStep()
     if (!Readout || !Channel) {
         ReadoutEvent.RemoveFrom(0);
         ReadoutListed = false;
-        ReadoutDue = 0;
+        EndReadoutDelay();
         if (!ReadoutText.empty())
             ShowReadoutText("");
         return;
     }
-    if (ReadoutDue != 0) {
-        if (NowNs() < ReadoutDue)
-            return;
-        ReadoutDue = 0;
-    }
+    if (!ReadoutRested())
+        return;
     char buffer[256] = {};
     if (!Readout->GetText(Channel.Get(), buffer, sizeof buffer))
         return;
     ReadoutEvent.RemoveFrom(0);
     ReadoutListed = false;
     ShowReadoutText(buffer);
-}
-
-void TWaveSup::ShowReadoutText(const char* text)
-{
-    std::string shown(text, strnlen(text, 255));
-    for (char& ch : shown) {
-        if (ch == '\t' || ch == '\n' || ch == '\r')
-            ch = ' ';
-    }
-    ReadoutText = std::move(shown);
-    InvalidateAll();
-}
-
-void TWaveSup::GetReadoutText(char* buffer, std::int32_t length) const
-{
-    if (buffer == nullptr || length <= 0)
-        return;
-    const std::size_t n = std::min(ReadoutText.size(), static_cast<std::size_t>(length - 1));
-    std::memcpy(buffer, ReadoutText.data(), n);
-    buffer[n] = '\0';
-}
-
-void TWaveSup::MouseButton(std::int32_t x, std::int32_t y, std::int32_t kind)
-{
-    if (kind == 3) {
-        ContextMenu(x, y);
-        return;
-    }
-    if (kind != 1 || !Channel)
-        return;
-    PixView.CursorMouseDown(*Channel, x);
-    SetCursorAt(x, y);
-}
-
-void TWaveSup::MouseDrag(std::int32_t x, std::int32_t)
-{
-    if (Channel)
-        PixView.CursorMouseMove(*Channel, x);
-}
-
-void TWaveSup::MouseReleased()
-{
-    PixView.Release();
-}
-
-bool TWaveSup::SetCursorAt(std::int32_t x, std::int32_t)
-{
-    if (PopupActive || !Channel)
-        return false;
-    if (!PixView.NearInitial(*Channel, x) && !PixView.NearFinal(*Channel, x))
-        return false;
-    if (GetWindow() != nullptr)
-        GetWindow()->SetCursorShape(1);
-    return true;
-}
-
-void TWaveSup::ScaleUp()
-{
-    if (Channel)
-        Channel->SetYExp(Channel->GetYExp() - 1);
-}
-
-void TWaveSup::ScaleDown()
-{
-    if (Channel)
-        Channel->SetYExp(Channel->GetYExp() + 1);
-}
-
-void TWaveSup::RunPopupAction()
-{
-    if (PopupAction)
-        PopupAction(*this);
-}
-
-void TWaveSup::ContextMenu(std::int32_t x, std::int32_t y)
-{
-    if (GetWindow() == nullptr)
-        return;
-    std::unique_ptr<TGenPopup> popup = GetWindow()->NewPopup();
-    if (!PopupText.empty()) {
-        popup->AddItem(kPopupAction, PopupText);
-        popup->AddSeparator();
-    }
-    popup->AddItem(kScaleUp, "Scale up");
-    popup->AddItem(kScaleDown, "Scale down");
-    PopupActive = true;
-    const std::int32_t chosen = popup->Track(x, y);
-    PopupActive = false;
-    if (chosen == kPopupAction)
-        RunPopupAction();
-    else if (chosen == kScaleUp)
-        ScaleUp();
-    else if (chosen == kScaleDown)
-        ScaleDown();
 }
 
 std::int32_t TWaveSup::DrawStrip(TWndDraw& draw, std::int32_t top, std::int32_t scale)

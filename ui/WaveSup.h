@@ -2,7 +2,7 @@
 // value range, grid, zero row, cursors with flags, channel name and readout text.
 #pragma once
 
-#include "ui/ViewSup.h"
+#include "ui/WaveBase.h"
 #include "ui/WavePix.h"
 #include "ui/framework/GenClss.h"
 #include "ui/framework/UpdThread.h"
@@ -60,9 +60,8 @@ TStripScale MakeStripScale(std::int32_t height, std::int32_t scaleExp, std::int3
                            double range, double offset, std::int32_t pan16, double yTic, bool refOn,
                            double refLevel);
 
-class TWaveSup : public TViewSupP {
+class TWaveSup : public TWaveBase {
 public:
-    static constexpr std::int32_t kMaxWidth = 2048;
     /// Columns of a cursor's flag.
     static constexpr std::int32_t kFlagWidth = 10;
     /// Samples one computation step scans at most, so that input and painting come between.
@@ -101,13 +100,8 @@ public:
     void WindowCreated() override;
     void WindowDestroyed() override;
     void Resized() override;
-    void MouseDrag(std::int32_t x, std::int32_t y) override;
-    void MouseReleased() override;
-    void MouseButton(std::int32_t x, std::int32_t y, std::int32_t kind) override;
-    bool SetCursorAt(std::int32_t x, std::int32_t y) override;
     void TypeName(std::string& text) override { text = "TWaveSup"; }
     void Paint(TWndDraw& draw, const TRect& rect) override;
-    void ContextMenu(std::int32_t x, std::int32_t y) override;
 
     /// Unregisters the plot's steps from its update list.
     void StopUpdates();
@@ -115,13 +109,6 @@ public:
     bool IsReadoutEnabled() const { return static_cast<bool>(Readout); }
     /// Restarts the readout at once and shows its text once the cursors rest.
     void StartReadout();
-    /// The shown readout text, cut to length - 1 characters.
-    void GetReadoutText(char* buffer, std::int32_t length) const;
-    void ScaleUp();
-    void ScaleDown();
-    /// Runs the first popup entry's action.
-    void RunPopupAction();
-    const std::string& GetPopupText() const { return PopupText; }
 
     /// All columns again from column 0.
     void RestartColumns();
@@ -135,11 +122,8 @@ public:
     void DrawColumns(std::int32_t from, std::int32_t to);
     /// Marks the columns from..to - 1 that lie in an interval of list (nil: none).
     void MarkSelection(ICurList* list, std::int32_t from, std::int32_t to);
-    /// Moves the window's content and the ring origin by k whole columns.
-    void ScrollBy(std::int32_t k);
     /// SetupScale, then the background (when asked), and all columns again.
     void Rescale(bool redrawBackground);
-    void ShowReadoutText(const char* text);
 
     /// The strip for copying and printing at integer scale (below 1 is 1), without background:
     /// grid, reference line, marked runs, columns as one shape, marker and cursors. Returns
@@ -150,22 +134,17 @@ public:
     std::int32_t DrawTimeAxis(TWndDraw& draw, std::int32_t top, std::int32_t scale);
 
     // What the tests and the main window read.
-    const TWavePixView& GetPixView() const { return PixView; }
-    std::int32_t GetWidth() const { return Width; }
-    std::int32_t GetHeight() const { return Height; }
     std::int32_t GetComputedColumns() const { return ComputedColumns; }
     /// Column values by screen column.
     std::int32_t GetColumnMin(std::int32_t c) const { return ColumnMin[BitmapColumn(c)]; }
     std::int32_t GetColumnMax(std::int32_t c) const { return ColumnMax[BitmapColumn(c)]; }
     bool IsSelected(std::int32_t c) const { return Selected[BitmapColumn(c)]; }
-    std::int32_t GetOrigin() const { return Origin; }
     std::int32_t GetColumnLimit() const { return ColumnLimit; }
     std::int32_t GetInitialColumn() const { return InitialColumn; }
     std::int32_t GetFinalColumn() const { return FinalColumn; }
     std::int32_t GetMarkerColumn() const { return MarkerColumn; }
     std::int32_t GetDurationMs() const { return DurationMs; }
     const TStripScale& GetScale() const { return Scale; }
-    const std::string& GetReadoutText() const { return ReadoutText; }
     const std::string& GetLabelText() const { return LabelText; }
     bool HasCursorFlags() const { return CursorFlags; }
     /// Columns scanned since the last full computation began (how much a shift saved).
@@ -196,6 +175,8 @@ public:
 protected:
     ~TWaveSup();
 
+    IWaveObj* ShownWave() const override { return Channel.Get(); }
+
 private:
     /// A step of this plot on its update list.
     class TStep final : public TListedUpdate {
@@ -209,10 +190,6 @@ private:
         void (TWaveSup::*Step)();
     };
 
-    std::size_t BitmapColumn(std::int32_t c) const
-    {
-        return Width > 0 ? static_cast<std::size_t>(((c % Width) + Width + Origin) % Width) : 0;
-    }
     /// Image samples of channel samples: the period ratio, 1 when either period is 0.
     std::int32_t Conv(std::int32_t sample) const;
     /// Whether the image still takes samples from its pipe.
@@ -229,14 +206,11 @@ private:
     ICurList* MarkList() const;
     /// Marks, draws the background of and invalidates columns from..to - 1 (computed again later).
     void RedrawBackground(std::int32_t from, std::int32_t to);
-    void InvalidateColumns(std::int32_t from, std::int32_t to);
     void DrawCursorsAndMarker(TWndDraw& draw);
     void UpdateCursorColumns();
     void UpdateLabel();
     void PostponeReadout();
     void ResetReadout();
-    void ClearReadoutText();
-    void InvalidateTextBand();
     void BindThread();
     void FullRedraw();
     void UpdateDuration();
@@ -251,22 +225,12 @@ private:
     bool ReadoutListed = false;
     bool ComputeLive = false;
     bool ReadoutLive = false;
-    TWavePixView PixView;
     TRef<TWaveObjSup> Channel;
     TRef<IWaveReadout> Readout;
     TRef<ICurList> CursorList;
     std::string ReadoutKind;
     std::int32_t ReadoutChannel = 1;
-    std::int64_t ReadoutDue = 0; // steady-clock ns; 0 when not waiting
-    std::string ReadoutText;
     std::string LabelText;
-    std::string PopupText;
-    std::function<void(TWaveSup&)> PopupAction;
-    bool PopupActive = false;
-    std::int32_t TextHeight = 16; // of the stock font, measured at the first paint
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    std::int32_t Origin = 0;
     TWndBitmap Bitmap;
     TStripScale Scale;
     TColour TraceColour = vk27::RGB(0, 128, 0);
