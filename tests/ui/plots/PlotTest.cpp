@@ -3,6 +3,7 @@
 #include "../UiFixture.h"
 #include "timedomain/WReadout.h"
 #include "ui/VK27Link.h"
+#include "ui/WaveDraw.h"
 #include "ui/WavePix.h"
 #include "ui/WaveSup.h"
 #include "ui/ZoomSup.h"
