@@ -2,6 +2,7 @@
 
 #include "acquisition/FiltPreset.h"
 #include "acquisition/Presets.h"
+#include "acquisition/ui/NewDlg.h"
 #include "filters/FiltPlt.h"
 #include "filters/ui/DelayDlg.h"
 #include "filters/ui/FiltDlgs.h"
@@ -418,6 +419,9 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
     case cmd::kAddPlot:
         CommandAddPlot();
         return;
+    case cmd::kNewPlot:
+        CommandNewPlot();
+        return;
     case cmd::kPrev:
         GetMultiCh().Prev(AutoFilt);
         return;
@@ -515,6 +519,19 @@ void TMWndVK27::CommandAddPlot()
         ShowOpenFailure(name);
     UpdateWaveCommands();
     RebuildViewMenu();
+}
+
+void TMWndVK27::CommandNewPlot()
+{
+    IRecPreset* setPreset = GetMultiCh().GetRecPreset();
+    if (setPreset == nullptr || !ExecuteNewPlot(&GetMultiCh(), setPreset, State.PlotPresets.Get()))
+        return;
+    // The rebuilt set refreshes the menus and the caption through SetRebuilt; a set that kept
+    // its data keeps its views too.
+    if (!NewPlotFromPreset())
+        return;
+    State.CurrentView = setPreset->DefaultView();
+    ApplyViewNumber(State.CurrentView, true);
 }
 
 void TMWndVK27::CommandSelectWave()

@@ -151,6 +151,9 @@ private:
     void ApplyViewNumber(std::int32_t index, bool resetWindows);
     void CommandOpen();
     void CommandAddPlot();
+    /// New plot: the rate, duration and channel preset of an empty plot, then the plot and the
+    /// recording preset's view.
+    void CommandNewPlot();
     void CommandSelectWave();
     void CommandFilterPreset();
     /// Export wave: the shown channels (the cursor interval, when the cursors are inside the

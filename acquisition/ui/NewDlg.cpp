@@ -263,7 +263,9 @@ bool TNewDlg::OkPressed()
         d = 0.0;
     if (d > maxDur) {
         MessageBox("Duration above limit", "Plot buffer", MB_OK | MB_ICONWARNING);
-        d = maxDur;
+        // Down to the thousandths the field shows: a limit rounded up there would be refused
+        // again on the next OK.
+        d = std::max(std::floor(maxDur * 1000.0) / 1000.0, kShortestDuration);
         SetText(DurationEdit, FormatReal(d, 0, 3));
         result = false;
     } else if (!(d >= kShortestDuration)) {
