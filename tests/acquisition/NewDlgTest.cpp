@@ -291,6 +291,39 @@ TEST_F(NewDlgTest, SoundCardPresetOpensOnItsChannelCount)
     }
 }
 
+TEST_F(NewDlgTest, CalibratedChannelsDropASaveFormatWithoutCalibration)
+{
+    TRef<ICalPreset> cal(New<TCalPreset>());
+    TRef<IStrIn> entries = SectionOf("CHname=mic\nrange=5\nunits_name=Pa\n");
+    cal->ReadPreset(entries.Get());
+    AddPlot("ADname=mmAudio\nNCHAN=1\nCH=1\nCHname=mic\n", "calibrated");
+    struct TCase {
+        const char* Name;
+        int Entry;
+        std::int32_t Format;
+        std::int32_t Kept;
+    };
+    const TCase kCases[] = {
+        {"calibrated, RIFF", 3, kSaveRiff, kSaveDefault},
+        {"calibrated, compressed", 3, kSaveCmprs, kSaveCmprs},
+        {"uncalibrated, RIFF", 0, kSaveRiff, kSaveRiff},
+    };
+    for (const TCase& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        TRef<IRecPreset> preset = PresetOf(kQuad, "quad");
+        preset->SetCalPreset(cal.Get());
+        preset->SetSaveFormat(c.Format);
+        std::int32_t format = -1;
+        Execute(*preset, [&](TNewDlg& dialog) {
+            Choose(dialog, c.Entry);
+            format = dialog.GetWorking()->SaveFormat();
+            Cancel(dialog);
+        });
+        EXPECT_EQ(format, c.Kept);
+        EXPECT_EQ(preset->SaveFormat(), c.Format);
+    }
+}
+
 class NewPlotCommandTest : public UiTest {
 protected:
     NewPlotCommandTest()
