@@ -45,6 +45,16 @@ inline constexpr const char* kHandleProperty = "vk27handle";
 inline constexpr const char* kMenuProperty = "vk27menu";
 inline constexpr const char* kIdProperty = "vk27id";
 
+/// The height a control is shown at: a drop list is given the height of its open list, as the
+/// framework's layouts expect, and keeps the toolkit's own height when closed.
+inline int FaceHeight(const QWidget* widget, int height)
+{
+    height = std::max(height, 0);
+    if (qobject_cast<const QComboBox*>(widget) != nullptr)
+        return std::min(height, widget->sizeHint().height());
+    return height;
+}
+
 inline QRgb ToQRgb(TColour colour)
 {
     return qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour));

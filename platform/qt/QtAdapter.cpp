@@ -609,7 +609,7 @@ void TQtWindowAdapter::MoveWindow(TWndHandle window, std::int32_t x, std::int32_
         host->Frame->setGeometry(x, y, std::max(width, 1), std::max(height, 1));
         host->Frame->Arrange();
     } else {
-        slot->Widget->setGeometry(x, y, width, height);
+        slot->Widget->setGeometry(x, y, width, FaceHeight(slot->Widget, height));
     }
     if (host == nullptr)
         return;

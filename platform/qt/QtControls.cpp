@@ -75,7 +75,7 @@ TWndHandle TQtWindowAdapter::CreateControl(const TControlParams& params)
         break;
     }
     }
-    widget->setGeometry(params.X, params.Y, std::max(params.Width, 0), std::max(params.Height, 0));
+    widget->setGeometry(params.X, params.Y, std::max(params.Width, 0), FaceHeight(widget, params.Height));
     widget->setProperty(kIdProperty, params.Id);
     const TWndHandle handle = Register(widget, nullptr, parent->Handle, params.Id);
     if (auto* button = qobject_cast<QAbstractButton*>(widget))

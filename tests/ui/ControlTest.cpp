@@ -244,6 +244,19 @@ TEST_F(ControlTest, SplitButtonThatCannotMakeItsArrowStaysItsOwnersToFree)
     split.reset();
 }
 
+TEST_F(ControlTest, DropListIsGivenItsOpenHeightAndShowsItsFace)
+{
+    // Layouts give a drop list the height of its open list; closed it is one line high.
+    const TWndHandle list = CreateDropList(10, 40, 100, 120, Parent->GetHandle(), 6);
+    const int face = W(list)->sizeHint().height();
+    ASSERT_LT(face, 60);
+    EXPECT_EQ(W(list)->height(), face);
+    Adapter().MoveWindow(list, 10, 40, 100, 200, true);
+    EXPECT_EQ(W(list)->height(), face);
+    Adapter().MoveWindow(list, 10, 40, 100, 10, true); // a smaller height is kept
+    EXPECT_EQ(W(list)->height(), 10);
+}
+
 class BitButtonTest : public ControlTest {
 protected:
     TWndHandle Make(std::uint32_t style)
