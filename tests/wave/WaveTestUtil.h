@@ -4,6 +4,8 @@
 #include "wave/WaveImg.h"
 #include "wave/WavePipe.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace vk27::test {
@@ -19,7 +21,7 @@ inline TRef<TWaveDescriptorC> Describe(std::int32_t count, double range = 20.0, 
     return d;
 }
 
-/// Delivers a fixed list of calibrated values, as much as asked each time.
+/// Delivers a fixed list of calibrated values, as much as asked each time of what has arrived.
 class TVectorPipe : public TWavePipe {
 public:
     TVectorPipe(std::vector<float> values, IWaveDescriptorC* descriptor) : Values(std::move(values))
@@ -28,8 +30,9 @@ public:
     }
     bool Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count) override
     {
+        const std::size_t end = std::min(Available, Values.size());
         const auto n =
-            std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), Values.size() - Next);
+            std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), end - std::min(Next, end));
         receiver->Receive(Values.data() + Next, kFormatFloat32, 1, static_cast<std::int32_t>(n));
         Next += n;
         ++Calls;
@@ -39,6 +42,8 @@ public:
 
     std::vector<float> Values;
     std::size_t Next = 0;
+    /// Values that have arrived (a recording in progress delivers no further).
+    std::size_t Available = static_cast<std::size_t>(-1);
     int Calls = 0;
     int Holds = 0;
 };

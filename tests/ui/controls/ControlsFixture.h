@@ -4,6 +4,7 @@
 
 #include "platform/FakeWindowAdapter.h"
 #include "platform/ScriptedPrompter.h"
+#include "tests/wave/WaveTestUtil.h"
 #include "ui/framework/GenClss.h"
 #include "ui/framework/GenCtl.h"
 #include "ui/framework/GenDef.h"
@@ -18,26 +19,6 @@
 
 namespace vk27 {
 
-/// Delivers a list of calibrated values.
-class TValuePipe : public TWavePipe {
-public:
-    TValuePipe(std::vector<float> values, IWaveDescriptorC* descriptor) : Values(std::move(values))
-    {
-        SetDescriptor(descriptor);
-    }
-    bool Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count) override
-    {
-        const std::size_t n =
-            std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), Values.size() - Next);
-        receiver->Receive(Values.data() + Next, kFormatFloat32, 1, static_cast<std::int32_t>(n));
-        Next += n;
-        return Next < Values.size();
-    }
-
-    std::vector<float> Values;
-    std::size_t Next = 0;
-};
-
 /// A channel of range 20 V at 15 bits (full scale +-10 V) over values; nothing filled yet.
 inline TRef<TWaveObj> MakeWave(const std::vector<float>& values, const char* name = "Mic",
                                double periodMs = 0.1)
@@ -48,7 +29,7 @@ inline TRef<TWaveObj> MakeWave(const std::vector<float>& values, const char* nam
     d->SetSamplePeriod(periodMs);
     d->SetChannelName(name);
     d->SetUnits("V");
-    TRef<TValuePipe> pipe(New<TValuePipe>(values, d.Get()));
+    TRef<test::TVectorPipe> pipe(New<test::TVectorPipe>(values, d.Get()));
     TRef<TWaveObj> wave(New<TWaveObj>());
     wave->SetSource(pipe.Get(), 0, true);
     return wave;

@@ -2,6 +2,7 @@
 // printing, and the bounded steps of the column computation run from the update list.
 #include "platform/FakeWindowAdapter.h"
 #include "platform/ScriptedPrompter.h"
+#include "tests/wave/WaveTestUtil.h"
 #include "ui/VK27Link.h"
 #include "ui/WaveSup.h"
 #include "ui/framework/GenDef.h"
@@ -19,40 +20,16 @@
 namespace vk27 {
 namespace {
 
-/// Delivers a list of calibrated values, at most Chunk per request when Chunk > 0, and counts
-/// what was asked for.
-class TValuePipe : public TWavePipe {
-public:
-    TValuePipe(std::vector<float> values, IWaveDescriptorC* descriptor) : Values(std::move(values))
-    {
-        SetDescriptor(descriptor);
-    }
-    bool Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count) override
-    {
-        const std::size_t end = std::min(Available, Values.size());
-        const std::size_t n =
-            std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), end - std::min(Next, end));
-        receiver->Receive(Values.data() + Next, kFormatFloat32, 1, static_cast<std::int32_t>(n));
-        Next += n;
-        return Next < Values.size();
-    }
-
-    std::vector<float> Values;
-    std::size_t Next = 0;
-    /// Samples that have arrived (a recording in progress delivers no further).
-    std::size_t Available = static_cast<std::size_t>(-1);
-};
-
 /// A channel of range 20 at 15 bits: a value of 10 is 16384 counts.
 TRef<TWaveObjSup> MakeChannel(const std::vector<float>& values, double periodMs, const char* name = "Mic",
-                              double range = 20.0, TValuePipe** pipeOut = nullptr)
+                              double range = 20.0, test::TVectorPipe** pipeOut = nullptr)
 {
     TRef<TWaveDescriptorC> d(New<TWaveDescriptorC>());
     d->SetCount(static_cast<std::int32_t>(values.size()));
     d->SetRange(range);
     d->SetSamplePeriod(periodMs);
     d->SetChannelName(name);
-    TRef<TValuePipe> pipe(New<TValuePipe>(values, d.Get()));
+    TRef<test::TVectorPipe> pipe(New<test::TVectorPipe>(values, d.Get()));
     if (pipeOut != nullptr)
         *pipeOut = pipe.Get();
     TRef<TWaveObjSup> wave(New<TWaveObjSup>());
@@ -313,7 +290,7 @@ TEST_F(PlotPrint, LongWaveIsComputedOverBoundedStepsAndLoadedLazily)
 
 TEST_F(PlotPrint, ColumnsWaitForSamplesStillOnTheirWay)
 {
-    TValuePipe* pipe = nullptr;
+    test::TVectorPipe* pipe = nullptr;
     TRef<TWaveObjSup> wave = MakeChannel(Wobble(4001), 1.0, "Mic", 20.0, &pipe);
     pipe->Available = 1000;
     wave->SetView(0, 4000, 0, 4000);

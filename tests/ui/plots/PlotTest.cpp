@@ -1,6 +1,7 @@
 // Wave plots offscreen: the column map, the vertical mapping, the pane stack of the main window,
 // the min/max columns of a real channel, cursor columns and grabbing, and the readout line.
 #include "../UiFixture.h"
+#include "tests/wave/WaveTestUtil.h"
 #include "timedomain/WReadout.h"
 #include "ui/VK27Link.h"
 #include "ui/WaveDraw.h"
@@ -20,26 +21,6 @@
 namespace vk27 {
 namespace {
 
-/// Delivers a list of calibrated values.
-class TValuePipe : public TWavePipe {
-public:
-    TValuePipe(std::vector<float> values, IWaveDescriptorC* descriptor) : Values(std::move(values))
-    {
-        SetDescriptor(descriptor);
-    }
-    bool Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count) override
-    {
-        const std::size_t n =
-            std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), Values.size() - Next);
-        receiver->Receive(Values.data() + Next, kFormatFloat32, 1, static_cast<std::int32_t>(n));
-        Next += n;
-        return Next < Values.size();
-    }
-
-    std::vector<float> Values;
-    std::size_t Next = 0;
-};
-
 /// A plot channel over values of a range of 20 (16384 counts per 10 units at 15 bits).
 TRef<TWaveObjSup> MakeChannel(const std::vector<float>& values, const char* name = "Mic",
                               double periodMs = 0.1)
@@ -49,7 +30,7 @@ TRef<TWaveObjSup> MakeChannel(const std::vector<float>& values, const char* name
     d->SetRange(20.0);
     d->SetSamplePeriod(periodMs);
     d->SetChannelName(name);
-    TRef<TValuePipe> pipe(New<TValuePipe>(values, d.Get()));
+    TRef<test::TVectorPipe> pipe(New<test::TVectorPipe>(values, d.Get()));
     TRef<TWaveObjSup> wave(New<TWaveObjSup>());
     wave->SetSource(pipe.Get(), 0, true);
     return wave;
