@@ -3,10 +3,10 @@
 // through the real channel set and wave reader.
 #include "platform/ScriptedPrompter.h"
 #include "platform/WindowAdapter.h"
-#include "platform/qt/QtPlatform.h"
 #include "shell/AboutDlg.h"
 #include "shell/BaseWnd.h"
 #include "shell/MWndVK27.h"
+#include "tests/shell/QtSuite.h"
 #include "tests/wavefile/WaveBytes.h"
 #include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"
@@ -26,14 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TWindowTest : public testing::Test {
+class TWindowTest : public TQtSuite {
 protected:
-    static void SetUpTestSuite() { Platform = new TQtPlatform(); }
-    static void TearDownTestSuite()
-    {
-        delete Platform;
-        Platform = nullptr;
-    }
     void SetUp() override
     {
         OldPrompter = SetPrompter(&Prompter);
@@ -57,13 +51,10 @@ protected:
         return path;
     }
 
-    static TQtPlatform* Platform;
     TScriptedPrompter Prompter;
     IPrompter* OldPrompter = nullptr;
     std::string Dir;
 };
-
-TQtPlatform* TWindowTest::Platform = nullptr;
 
 /// Runs a function once from the message queue: what a modal loop sees while it runs.
 class TPosted final : public EInvoke {

@@ -4,8 +4,8 @@
 // scrolled.png (run under xvfb-run with QT_QPA_PLATFORM=xcb to see the real window).
 #include "platform/ScriptedPrompter.h"
 #include "platform/qt/QtAdapter.h"
-#include "platform/qt/QtPlatform.h"
 #include "shell/MWndVK27.h"
+#include "tests/shell/QtSuite.h"
 #include "ui/framework/GenDef.h"
 #include "ui/framework/MsgLoop.h"
 
@@ -28,14 +28,8 @@ namespace {
 
 constexpr std::int32_t kPanes = 4;
 
-class ScreenWalk : public testing::Test {
+class ScreenWalk : public TQtSuite {
 protected:
-    static void SetUpTestSuite() { Platform = new TQtPlatform(); }
-    static void TearDownTestSuite()
-    {
-        delete Platform;
-        Platform = nullptr;
-    }
     void SetUp() override
     {
         OldPrompter = SetPrompter(&Prompter);
@@ -96,14 +90,11 @@ protected:
         }
     }
 
-    static TQtPlatform* Platform;
     TQtWindowAdapter* Toolkit = nullptr;
     TScriptedPrompter Prompter;
     IPrompter* OldPrompter = nullptr;
     TRef<TMWndVK27> Window;
 };
-
-TQtPlatform* ScreenWalk::Platform = nullptr;
 
 TEST_F(ScreenWalk, OpenPlaceCursorsZoomAndScroll)
 {
@@ -140,7 +131,8 @@ TEST_F(ScreenWalk, OpenPlaceCursorsZoomAndScroll)
     ASSERT_TRUE(RunUntil([&] { return ReadoutsShown(); }));
     EXPECT_EQ(plots.GetPane(2)->GetReadoutText().rfind("Ch 2 Flow:", 0), 0u);
     // The zoom panel shows the interval once the cursors have rested.
-    ASSERT_TRUE(RunUntil([&] { return Window->GetZoom().GetText().find("t=299.938 ms") != std::string::npos; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return Window->GetZoom().GetText().find("t=299.938 ms") != std::string::npos; }));
     Grab("cursors.png");
 
     // Page Down zooms in to the cursors; the strips are computed again for the new view.
