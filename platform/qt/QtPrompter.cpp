@@ -80,6 +80,28 @@ void ShowOver(QWidget& box, QWidget* owner)
         box.windowHandle()->setTransientParent(owner->windowHandle());
 }
 
+/// A chosen file's name as the system's bytes.
+std::string ToSystemPath(const QString& name)
+{
+    const QByteArray bytes = QFile::encodeName(name);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+using TFileDialogCall = QString (*)(QWidget*, const QString&, const QString&, const QString&, QString*,
+                                    QFileDialog::Options);
+
+/// Runs the toolkit's open or save dialog from path; path takes the choice. False when cancelled.
+bool AskFileName(TFileDialogCall ask, QWidget* owner, const std::string& title, const std::string& filter,
+                 std::string& path)
+{
+    const QString chosen = ask(owner, FromSystemText(title), QFile::decodeName(path.c_str()),
+                               FromSystemText(filter), nullptr, QFileDialog::Options());
+    if (chosen.isEmpty())
+        return false;
+    path = ToSystemPath(chosen);
+    return true;
+}
+
 } // namespace
 
 std::int32_t TQtPrompter::MessageBox(TWndHandle owner, const std::string& text, const std::string& caption,
@@ -135,28 +157,14 @@ bool TQtPrompter::OpenFileName(TWndHandle owner, const std::string& title, const
                                std::string& path)
 {
     TForeignModal modal(Adapter);
-    const QString chosen =
-        QFileDialog::getOpenFileName(Adapter.TopLevelWidget(owner), FromSystemText(title),
-                                     QFile::decodeName(path.c_str()), FromSystemText(filter));
-    if (chosen.isEmpty())
-        return false;
-    const QByteArray bytes = QFile::encodeName(chosen);
-    path.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    return true;
+    return AskFileName(&QFileDialog::getOpenFileName, Adapter.TopLevelWidget(owner), title, filter, path);
 }
 
 bool TQtPrompter::SaveFileName(TWndHandle owner, const std::string& title, const std::string& filter,
                                std::string& path)
 {
     TForeignModal modal(Adapter);
-    const QString chosen =
-        QFileDialog::getSaveFileName(Adapter.TopLevelWidget(owner), FromSystemText(title),
-                                     QFile::decodeName(path.c_str()), FromSystemText(filter));
-    if (chosen.isEmpty())
-        return false;
-    const QByteArray bytes = QFile::encodeName(chosen);
-    path.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    return true;
+    return AskFileName(&QFileDialog::getSaveFileName, Adapter.TopLevelWidget(owner), title, filter, path);
 }
 
 bool TQtPrompter::ChooseFile(TWndHandle owner, bool save, TFileChoice& choice)
@@ -182,8 +190,7 @@ bool TQtPrompter::ChooseFile(TWndHandle owner, bool save, TFileChoice& choice)
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.front().isEmpty())
         return false;
-    const QByteArray bytes = QFile::encodeName(files.front());
-    choice.Path.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    choice.Path = ToSystemPath(files.front());
     const qsizetype chosenFilter = filters.indexOf(dialog.selectedNameFilter());
     if (chosenFilter >= 0)
         choice.FilterIndex = static_cast<std::int32_t>(chosenFilter);
