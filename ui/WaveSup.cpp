@@ -426,8 +426,9 @@ void TWaveSup::ScrollChanged()
     if (!Channel)
         return;
     IWaveImg* image = Channel->GetImage();
+    // While samples arrive the readout waits until they have rested for the delay.
     if (image != nullptr && Receiving(image))
-        StartReadout();
+        PostponeReadout();
     // A recording that starts or ends changes whether the steps follow a live source.
     if (ComputeListed && FollowsRecording() != ComputeLive)
         ListCompute(0);
