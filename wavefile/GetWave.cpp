@@ -496,7 +496,8 @@ std::int32_t WalkWaveFile(const std::string& name, const TWaveReadEnv& env, cons
         }
         if (link.empty() || !IsSafeExtension(link))
             break;
-        current = WithExtension(current, link);
+        // Every link names its file from the first file's name: a.wav, a.wav.2, a.wav.3, ...
+        current = WithExtension(name, link);
     }
     return status;
 }

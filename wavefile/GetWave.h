@@ -167,10 +167,11 @@ private:
 /// positioned, and the channel's number within its file. Returning false stops the walk.
 using TChannelVisitor = std::function<bool(TGetWave& reader, std::int32_t channel)>;
 
-/// Walks the channels of name and of the files its `link_ext=` entries name, in order. A
-/// link is followed only when it is a plain extension, never to a file already visited, and
-/// at most kMaxLinkedFiles files deep. Returns kWaveStatusFailed when name could not be opened,
-/// else 0; opened is the number of files opened.
+/// Walks the channels of name and of the files its `link_ext=` entries name, in order. Each
+/// link replaces the extension of name itself (a.wav, a.wav.2, a.wav.3), never of the file
+/// before it. A link is followed only when it is a plain extension, never to a file already
+/// visited, and at most kMaxLinkedFiles files deep. Returns kWaveStatusFailed when name could not
+/// be opened, else 0.
 std::int32_t WalkWaveFile(const std::string& name, const TWaveReadEnv& env, const TChannelVisitor& visit);
 
 /// Reads every channel of name (and of its linked files) into the set: status

@@ -245,6 +245,28 @@ TEST_F(WaveWriterTest, ChannelsShareAFileOrFormAChain)
     EXPECT_EQ(chain[2], std::vector<std::int16_t>(300, 3));
 }
 
+TEST_F(WaveWriterTest, ManyChannelsReopenWholeFromEveryChainingFormat)
+{
+    // Neighbouring channels differ in rate, so that the own format too needs a file for each.
+    for (const std::int32_t channels : {4, 32}) {
+        Set->Waves.clear();
+        std::vector<std::vector<std::int16_t>> written;
+        for (std::int32_t c = 0; c < channels; ++c) {
+            std::vector<std::int16_t> samples(static_cast<std::size_t>(50 + c));
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                samples[i] = static_cast<std::int16_t>(1000 * c + static_cast<std::int32_t>(i));
+            AddChannel(samples, c % 2 == 0 ? 0.125 : 0.25);
+            written.push_back(samples);
+        }
+        for (const char* name : {"many.wav", "many.acc"}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, " + name);
+            ASSERT_TRUE(Save(name, std::string(name).ends_with(".acc") ? 1 : 0));
+            EXPECT_TRUE(std::filesystem::exists(Path(name + std::string(".") + std::to_string(channels))));
+            EXPECT_EQ(ReadBack(name), written);
+        }
+    }
+}
+
 TEST_F(WaveWriterTest, CompressedFilesHoldOneChannelEachAndReadBackExactly)
 {
     std::vector<std::int16_t> a(3000), b(3000);
