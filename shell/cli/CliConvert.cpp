@@ -49,7 +49,7 @@ int RunConvert(std::span<const std::string_view> args, std::ostream&, std::ostre
         return 1;
     }
     if (!set->SaveWave(names[1].c_str(), format)) {
-        err << "vk27-cli convert: Unable to write " << names[1] << '\n';
+        err << "vk27-cli convert: Unable to write " << names[1] << ": " << reader->GetSaveFailure() << '\n';
         return 1;
     }
     return 0;

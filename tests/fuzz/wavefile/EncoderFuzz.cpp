@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t dropped = 15 - params.Res;
     std::vector<std::int16_t> samples((size - kParamBytes) / 2);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        const auto raw = static_cast<std::int16_t>(data[kParamBytes + 2 * i] | data[kParamBytes + 2 * i + 1] << 8);
+        const auto raw =
+            static_cast<std::int16_t>(data[kParamBytes + 2 * i] | data[kParamBytes + 2 * i + 1] << 8);
         samples[i] = static_cast<std::int16_t>(raw / (1 << dropped));
     }
     const auto count = static_cast<std::int32_t>(samples.size());
