@@ -240,37 +240,9 @@ std::int32_t TGetWave::ReadCompressed(std::int32_t channel, std::int64_t fileByt
 std::int32_t TGetWave::ReadForeign(std::span<const std::uint8_t> head, std::int32_t channel)
 {
     const TForeignHeader foreign = ReadForeignHeader(head, *Stream, channel);
-    switch (foreign.Format) {
-    case TForeignFormat::None:
+    if (foreign.Format == TWaveFormat::None)
         return 0;
-    case TForeignFormat::Sphere:
-        FileFormat = TWaveFormat::Sphere;
-        break;
-    case TForeignFormat::Kay:
-        FileFormat = TWaveFormat::Kay;
-        break;
-    case TForeignFormat::Riff:
-        FileFormat = TWaveFormat::Riff;
-        break;
-    case TForeignFormat::Csre:
-        FileFormat = TWaveFormat::Csre;
-        break;
-    case TForeignFormat::LayoutA:
-        FileFormat = TWaveFormat::LayoutA;
-        break;
-    case TForeignFormat::LayoutB:
-        FileFormat = TWaveFormat::LayoutB;
-        break;
-    case TForeignFormat::LayoutC:
-        FileFormat = TWaveFormat::LayoutC;
-        break;
-    case TForeignFormat::LayoutD:
-        FileFormat = TWaveFormat::LayoutD;
-        break;
-    case TForeignFormat::LayoutE:
-        FileFormat = TWaveFormat::LayoutE;
-        break;
-    }
+    FileFormat = foreign.Format;
     NChan = foreign.NChan;
     Res = foreign.Res;
     if (!foreign.HasChannel)

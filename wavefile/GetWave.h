@@ -8,6 +8,7 @@
 #include "wavefile/BlockCache.h"
 #include "wavefile/ByteStream.h"
 #include "wavefile/WFileHdr.h"
+#include "wavefile/WFileIn.h"
 #include "wavefile/WaveCodec.h"
 
 #include <array>
@@ -68,24 +69,6 @@ struct TWaveReadEnv {
 
 /// The program's files and its template table, which lives for the whole run.
 TWaveReadEnv& DefaultWaveReadEnv();
-
-/// What the file carries, as ReadHeader found it.
-enum class TWaveFormat {
-    None,
-    OwnWave,
-    StandAloneHeader,
-    TemplateRaw,
-    Compressed,
-    Sphere,
-    Kay,
-    Riff,
-    Csre,
-    LayoutA,
-    LayoutB,
-    LayoutC,
-    LayoutD,
-    LayoutE
-};
 
 /// Reads one channel of one file. Lives as long as the image that pulls from it; closes its
 /// file when its data ends.

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t channel = 1; channel <= 9; ++channel) {
         TMemoryStream stream(bytes);
         const TForeignHeader header = ReadForeignHeader(head, stream, channel);
-        if (header.Format == TForeignFormat::None) {
+        if (header.Format == TWaveFormat::None) {
             Check(!header.HasChannel);
             return 0;
         }
