@@ -146,12 +146,34 @@ std::string JournalText(std::span<TReplacingFile* const> files, const std::vecto
     return text;
 }
 
+/// A regular file of this user, not a link: only such journals and temporaries are acted on, so
+/// that files another user left in a shared folder move nothing.
+bool IsOwnFile(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+}
+
+/// Whether temp is a temporary that process pid made for target: beside it and named after it.
+bool IsTempOf(const std::string& temp, const std::string& target, pid_t pid)
+{
+    const std::string stem = FolderOf(target) + "." + BaseOf(target) + "." + std::to_string(pid) + "-";
+    if (target.empty() || temp.size() <= stem.size() + kTempSuffix.size() ||
+        temp.compare(0, stem.size(), stem) != 0 || !temp.ends_with(kTempSuffix))
+        return false;
+    const std::string_view serial(temp.data() + stem.size(), temp.size() - stem.size() - kTempSuffix.size());
+    return serial.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 /// Rolls a journal of an ended process back (N) or forward (R), then removes it.
 void FinishJournal(const std::string& journal)
 {
+    if (!IsOwnFile(journal))
+        return;
     const std::string text = ReadText(journal);
     const std::size_t firstLine = text.find('\n');
-    if (firstLine == std::string::npos || firstLine < 2 || IsRunning(PidIn(text)))
+    const pid_t pid = PidIn(text);
+    if (firstLine == std::string::npos || firstLine < 2 || pid <= 0 || IsRunning(pid))
         return;
     const bool forward = text[firstLine - 1] == kRenaming;
     for (std::size_t at = firstLine + 1; at < text.size();) {
@@ -164,10 +186,11 @@ void FinishJournal(const std::string& journal)
         if (tab == std::string::npos)
             continue;
         const std::string temp = line.substr(0, tab);
-        if (access(temp.c_str(), F_OK) != 0)
+        const std::string target = line.substr(tab + 1);
+        if (!IsTempOf(temp, target, pid) || !IsOwnFile(temp))
             continue;
         if (forward)
-            std::rename(temp.c_str(), line.substr(tab + 1).c_str());
+            std::rename(temp.c_str(), target.c_str());
         else
             unlink(temp.c_str());
     }
@@ -195,7 +218,8 @@ void FinishInterruptedSaves(const std::string& folder)
         const std::string_view name = entry->d_name;
         if (name.size() > kJournalSuffix.size() + 1 && name.front() == '.' && name.ends_with(kJournalSuffix))
             journals.push_back(prefix + std::string(name));
-        else if (const pid_t owner = TempOwner(name); owner > 0 && !IsRunning(owner))
+        else if (const pid_t owner = TempOwner(name);
+                 owner > 0 && !IsRunning(owner) && IsOwnFile(prefix + std::string(name)))
             temps.push_back(prefix + std::string(name));
     }
     closedir(dir);

@@ -635,6 +635,13 @@ TEST_F(WaveWriterTest, WhatAKilledSaveLeftIsFinishedOrRemoved)
     WriteFile(Path(".j.wav.vk27save"), dead + " R\n" + Path(".j.wav." + dead + "-1.vk27tmp") + "\t" +
                                            Path("j.wav") + "\n" + Path(".j.wav.2." + dead + "-0.vk27tmp") +
                                            "\t" + Path("j.wav.2") + "\n");
+    // A journal may move only the temporaries a save made for its own targets.
+    WriteFile(Path("keep.txt"), "mine");
+    WriteFile(Path("other"), "not a temporary");
+    WriteFile(Path(".h.wav.vk27save"), dead + " R\n" + Path("other") + "\t" + Path("keep.txt") + "\n" +
+                                           Path(".j.wav.2." + dead + "-7.vk27tmp") + "\t" + Path("keep.txt") +
+                                           "\n");
+    WriteFile(Path(".j.wav.2." + dead + "-7.vk27tmp"), "not for keep.txt");
     // Temporaries of an ended save and of one still running.
     WriteFile(Path(".x.wav." + dead + "-3.vk27tmp"), "stale");
     WriteFile(Path(".x.wav." + live + "-3.vk27tmp"), "in use");
@@ -645,10 +652,13 @@ TEST_F(WaveWriterTest, WhatAKilledSaveLeftIsFinishedOrRemoved)
     EXPECT_FALSE(std::filesystem::exists(Path(".j.wav.vk27save")));
     EXPECT_TRUE(std::filesystem::exists(Path(".x.wav." + dead + "-3.vk27tmp")))
         << "an open touches only its journal";
+    EXPECT_EQ(files.Open(Path("h.wav")), nullptr);
+    EXPECT_EQ(ReadFile(Path("keep.txt")), "mine");
+    EXPECT_FALSE(std::filesystem::exists(Path(".h.wav.vk27save")));
 
     ASSERT_TRUE(Save("other.wav", 0));
-    EXPECT_EQ(Listing(Folder),
-              (std::vector<std::string>{".x.wav." + live + "-3.vk27tmp", "j.wav", "j.wav.2", "other.wav"}));
+    EXPECT_EQ(Listing(Folder), (std::vector<std::string>{".x.wav." + live + "-3.vk27tmp", "j.wav", "j.wav.2",
+                                                         "keep.txt", "other", "other.wav"}));
 }
 
 /// The 16-bit samples a command prints on its standard output; empty when it fails.
