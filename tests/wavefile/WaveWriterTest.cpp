@@ -114,6 +114,22 @@ std::uint32_t U32At(const std::string& bytes, std::size_t at)
     return v;
 }
 
+/// What save returns while no file may grow past bytes: its writes fail as on a full disk.
+template <typename F>
+bool WithFileSizeLimit(rlim_t bytes, F save)
+{
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool result = save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    return result;
+}
+
 class WaveWriterTest : public testing::Test {
 protected:
     void SetUp() override
@@ -415,15 +431,7 @@ TEST_F(WaveWriterTest, FailedSavesLeaveTheOldFileWhole)
     const std::string old = "old contents";
     WriteFile(Path("keep.wav"), old);
     // A file that may not grow past 4096 bytes fails its writes as a full disk does.
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool saved20000 = Save("keep.wav", 0);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    const bool saved20000 = WithFileSizeLimit(4096, [&] { return Save("keep.wav", 0); });
     EXPECT_FALSE(saved20000);
     EXPECT_EQ(ReadFile(Path("keep.wav")), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder), {}), 1) << "no temporary file left";
@@ -508,17 +516,10 @@ TEST_F(WaveWriterTest, ASaveOfSeveralFilesReplacesAllOrNone)
         WriteFile(Path(name), std::string("old ") + name);
     const std::vector<std::string> before = Listing(Folder);
     // The second file outgrows a limit of 4096 bytes, as on a full disk.
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
     std::string why;
     TSaveRecording recording;
-    const bool written = SaveWaveChannels(*Set, Path("set.wav"), 0, recording, &why);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    const bool written =
+        WithFileSizeLimit(4096, [&] { return SaveWaveChannels(*Set, Path("set.wav"), 0, recording, &why); });
     EXPECT_FALSE(written);
     for (const char* name : {"set.wav", "set.wav.2", "set.wav.3"})
         EXPECT_EQ(ReadFile(Path(name)), std::string("old ") + name);

@@ -4,6 +4,7 @@
 // in time, whatever the header says.
 #include "spectral/FFBCalc.h"
 #include "spectral/TFSpec.h"
+#include "tests/fuzz/FuzzSupport.h"
 #include "tests/wave/WaveTestUtil.h"
 #include "tests/wavefile/FakeSet.h"
 #include "timedomain/EpchFind.h"
@@ -21,33 +22,13 @@
 namespace {
 
 using namespace vk27;
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using namespace vk27::fuzz;
 
 /// Analyses look at no more samples than this.
 constexpr std::int32_t kMaxSamples = 4096;
 constexpr std::int32_t kSpectrogramColumns = 32;
 constexpr std::int32_t kFrameOrder = 14;
 constexpr double kF0CeilingHz = 2000.0;
-
-/// Every name opens the same bytes.
-class TEveryName final : public EStreamOpener {
-public:
-    explicit TEveryName(std::shared_ptr<const std::string> bytes) : Bytes(std::move(bytes)) {}
-    std::unique_ptr<TByteStream> Open(const std::string& name) override
-    {
-        if (name.size() > 4096)
-            return nullptr;
-        return std::make_unique<TMemoryStream>(Bytes);
-    }
-
-private:
-    std::shared_ptr<const std::string> Bytes;
-};
 
 class TNoSink final : public ESpecColumnSink {
 public:

@@ -2,6 +2,7 @@
 // order, block, scale and resolution a header may carry), the rest are 16-bit samples, reduced
 // to the kept bits as the writer reduces them. With the pre-emphasis the system writes, the
 // decoder must give every sample back exactly, however the input is cut into pieces.
+#include "tests/fuzz/FuzzSupport.h"
 #include "wavefile/WaveCodec.h"
 
 #include <algorithm>
@@ -10,19 +11,10 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace vk27;
+    using namespace vk27::fuzz;
     constexpr std::size_t kParamBytes = 7;
     if (size < kParamBytes)
         return 0;
