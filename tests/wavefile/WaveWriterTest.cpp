@@ -552,7 +552,7 @@ TEST_F(WaveWriterTest, APeriodNoWholeRateCanSayIsRefusedByRiffAndSphere)
     Channel(1).Img->PeriodMs = 2500.0;
     for (const std::int32_t format : {0, 1, 4})
         EXPECT_TRUE(Save("slow" + std::to_string(format), format)) << format;
-    EXPECT_DOUBLE_EQ(ReadBack("slow0").size(), 1u);
+    EXPECT_EQ(ReadBack("slow0").size(), 1u);
 }
 
 TEST_F(WaveWriterTest, AKilledSaveLeavesTheOldSetOrTheNewOneAndNoTemporary)
