@@ -243,7 +243,8 @@ bool TReplacingFile::Open(const std::string& target)
     // A save keeps the permissions of the file it replaces; a new file gets the usual ones.
     mode_t mode = 0666;
     struct stat old {};
-    if (stat(Resolved.c_str(), &old) == 0) {
+    const bool replacing = stat(Resolved.c_str(), &old) == 0;
+    if (replacing) {
         if (S_ISDIR(old.st_mode)) {
             Reason = ErrorText(EISDIR);
             return false;
@@ -264,7 +265,7 @@ bool TReplacingFile::Open(const std::string& target)
         TempName.clear();
         return false;
     }
-    if (mode != 0666)
+    if (replacing) // open took the process's mask away from the old file's permissions
         (void)fchmod(Descriptor, mode);
     return true;
 }

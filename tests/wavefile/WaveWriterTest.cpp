@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -505,6 +506,23 @@ TEST_F(WaveWriterTest, SavingOntoASymbolicLinkWritesTheFileItNames)
     ASSERT_TRUE(Save("dangling.wav", 2));
     EXPECT_TRUE(std::filesystem::is_symlink(Folder / "dangling.wav"));
     EXPECT_TRUE(std::filesystem::is_regular_file(Folder / "takes/new.wav"));
+}
+
+TEST_F(WaveWriterTest, ASaveKeepsThePermissionsOfTheFileItReplaces)
+{
+    namespace fs = std::filesystem;
+    AddChannel(std::vector<std::int16_t>(40, 9));
+    for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0666)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        WriteFile(Path("p.wav"), "old");
+        fs::permissions(Path("p.wav"), mode);
+        ASSERT_TRUE(Save("p.wav", 0));
+        EXPECT_EQ(fs::status(Path("p.wav")).permissions(), mode);
+    }
+    const mode_t mask = umask(0022);
+    ASSERT_TRUE(Save("new.wav", 0));
+    umask(mask);
+    EXPECT_EQ(fs::status(Path("new.wav")).permissions(), fs::perms(0644));
 }
 
 TEST_F(WaveWriterTest, ASaveOfSeveralFilesReplacesAllOrNone)
