@@ -18,7 +18,6 @@ constexpr TColour kYellow = vk27::RGB(255, 255, 0);
 constexpr TColour kBlack = vk27::RGB(0, 0, 0);
 constexpr TColour kPrintMinor = vk27::RGB(196, 196, 196);
 constexpr TColour kPrintTrace = vk27::RGB(64, 64, 64);
-constexpr std::int32_t kMissingF0 = -32768;
 /// Grid lines a strip draws at most in one direction: GridStep is at least S, so more than this
 /// many lie outside any window.
 constexpr std::int32_t kMaxGridLines = 65536;
@@ -81,7 +80,7 @@ bool Drawable(std::int32_t mn, std::int32_t mx, bool notF0)
 {
     if (mx < mn)
         return false;
-    return notF0 || (mn == kMissingF0) == (mx == kMissingF0);
+    return notF0 || (mn == TWaveDraw::kMissingF0) == (mx == TWaveDraw::kMissingF0);
 }
 
 } // namespace

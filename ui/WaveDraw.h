@@ -40,6 +40,8 @@ class TWaveDraw : public TWaveBase {
 public:
     /// Columns of a cursor's flag.
     static constexpr std::int32_t kFlagWidth = 10;
+    /// The count that stands for a missing value in a channel named "F0".
+    static constexpr std::int32_t kMissingF0 = -32768;
 
     /// Marked intervals drawn with the selection brush (nil: the channel's attachment when that
     /// is a cursor list). Counted.
@@ -103,6 +105,8 @@ protected:
     std::int32_t MarkerColumn = -1;
     std::int32_t InitialColumn = -1;
     std::int32_t FinalColumn = -1;
+    /// The channel is not named "F0", where -32768 stands for a missing value.
+    bool NotF0 = true;
 
 private:
     /// Background or columns of one unwrapped run of bitmap columns.
@@ -119,7 +123,6 @@ private:
     TColour SelectColour = vk27::RGB(160, 160, 164);
     std::array<bool, kMaxWidth> Selected{};
     bool CursorFlags = true;
-    bool NotF0 = true;
     std::int32_t MajorEvery = 0;
     std::int32_t StripWidth = 0;
     std::int32_t StripHeight = 0;

@@ -134,6 +134,9 @@ private:
     bool Receiving(IWaveImg* image) const;
     /// The data end lies before the wave's end and samples still arrive.
     bool FollowsRecording() const;
+    /// Widens a column's extremes by the image sample before its first one (start).
+    void JoinPrevious(IWaveImg& image, std::int32_t start, std::int32_t present, std::int32_t& mn,
+                      std::int32_t& mx) const;
     void ListCompute(std::uint32_t flags);
     void ListReadout();
     void ComputeStep();
