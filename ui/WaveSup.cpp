@@ -194,9 +194,13 @@ void TWaveSup::WindowDestroyed()
 
 void TWaveSup::Resized()
 {
+    const std::int32_t columnsWere = PixView.ColumnCount();
     TakeClientSize();
     FullRedraw();
     InvalidateAll();
+    // The channel's views (the cursor panel's up-down over 0..W) follow the new column count.
+    if (Channel && PixView.ColumnCount() != columnsWere)
+        Channel->ColumnsChanged();
 }
 
 std::int32_t TWaveSup::Conv(std::int32_t sample) const

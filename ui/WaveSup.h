@@ -26,6 +26,9 @@ public:
     std::int32_t SampleToPixel(std::int32_t index) override;
     std::int32_t PixelToSample(std::int32_t pixel) override;
 
+    /// Tells the channel's views that its column count changed (as a change of display).
+    void ColumnsChanged() { SetDrawMode(GetDrawMode()); }
+
     /// Set by the plot that shows the channel (nil when it lets go); not counted.
     void SetPlot(TWaveSup* plot) { Plot = plot; }
     TWaveSup* GetPlot() const { return Plot; }

@@ -276,6 +276,28 @@ TEST_F(PlotWindow, KeysDriveZoomCursorsScaleAndChannel)
     }
 }
 
+TEST_F(PlotWindow, CursorStepsReachTheLastColumnAfterAResize)
+{
+    OpenWave("two.wav", {"Audio", "Flow"});
+    Fake.SendMessage(Window->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    TWaveObj& wave = *Window->GetChannel(1);
+    for (const std::int32_t width : {1000, 300, 700}) {
+        SCOPED_TRACE(width);
+        Resize(width, 400);
+        ASSERT_EQ(wave.GetPixelCount(), width);
+        // The final cursor, stepped back and then right, reaches the view's last sample on the
+        // last column of the new width (a step further it would wrap round to the initial one).
+        ASSERT_TRUE(Key(VK_RIGHT, kKeyControl));
+        for (int step = 0; step < 50; ++step)
+            ASSERT_TRUE(Key(VK_LEFT));
+        ASSERT_LT(wave.GetCursor2(), wave.GetViewLast());
+        for (int step = 0; step < 2 * width && wave.GetCursor2() < wave.GetViewLast(); ++step)
+            ASSERT_TRUE(Key(VK_RIGHT));
+        EXPECT_EQ(wave.GetCursor2(), wave.GetViewLast());
+        EXPECT_EQ(wave.SampleToPixel(wave.GetCursor2()), width);
+    }
+}
+
 TEST_F(PlotWindow, SelectorAndPanelsSitInTheControlBar)
 {
     OpenWave("two.wav", {"Audio", "Flow"});
