@@ -63,7 +63,7 @@ std::vector<std::string> TMWndPlot::PlotReadouts()
         // cursors as they are.
         if (pane->IsReadoutPending())
             pane->ReadoutStep();
-        texts.push_back(pane->GetReadoutText());
+        texts.push_back(pane->GetReadoutFields());
     }
     return texts;
 }

@@ -488,12 +488,20 @@ TEST_F(PlotWindowCopy, ReadoutsGoToTheClipboardAsAlignedText)
     ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kCopyReadouts));
     const std::string& text = Fake.ClipboardText;
     ASSERT_EQ(text.rfind("two\r\nInitl\t10.000\tFinal\t20.000\tms\r\n", 0), 0u) << text;
-    // Each plot's readout of the cursors as they are now, aligned with the other.
-    const std::string first = Window->GetPlots().GetPane(1)->GetReadoutText();
-    const std::string second = Window->GetPlots().GetPane(2)->GetReadoutText();
-    ASSERT_FALSE(first.empty());
-    ASSERT_FALSE(second.empty());
+    // Each plot's readout of the cursors as they are now, its fields aligned with the other's.
+    const std::string first = Window->GetPlots().GetPane(1)->GetReadoutFields();
+    const std::string second = Window->GetPlots().GetPane(2)->GetReadoutFields();
+    ASSERT_EQ(first.rfind("Ch 1 Audio:\tInitl\t", 0), 0u) << first;
+    ASSERT_EQ(second.rfind("Ch 2 Flow:\tInitl\t", 0), 0u) << second;
     EXPECT_EQ(text, FormatReadouts(true, "two", 10.0, 20.0, {first, second}, {}));
+    // The channel lines leave as fields: a spreadsheet takes them cell by cell.
+    EXPECT_NE(text.find("\r\nCh 1 Audio:\tInitl\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nCh 2 Flow: \tInitl\t"), std::string::npos) << text;
+    // A statistics readout leaves as its two lines.
+    Window->GetPlots().GetPane(2)->SetReadoutKind("stats", 2);
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kCopyReadouts));
+    EXPECT_NE(text.find("\r\nCh 2 Flow: \tMean \t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n           \tStd  \t"), std::string::npos) << text;
 }
 
 TEST_F(PlotWindowCopy, ImageIsTheStripsAndAxisAtFourTimesTheSize)
