@@ -129,8 +129,10 @@ void TMWndPlot::PrintImage()
         return;
     const std::vector<std::string> readouts = PlotReadouts();
     const TPrintPage page = adapter->BeginPrint("VK27 image print");
-    if (page.Surface.IsNone())
+    if (page.Surface.IsNone()) {
+        MessageBox("No printer is available", "Copy image to printer", MB_OK | MB_ICONWARNING);
         return;
+    }
     SetCursorShape(3);
     const std::int32_t a = page.Width / 10;
     const std::int32_t gap = page.DpiY / 24;

@@ -525,13 +525,14 @@ struct TPrintCase {
     bool PlotsShown;
     std::int32_t Pages;
     bool Image;
+    const char* Said; // the message after the question, or nil
 };
 
 const TPrintCase kPrintCases[] = {
-    {"printed", IDOK, true, true, 1, true},
-    {"nothing_shown_prints_the_text", IDOK, true, false, 1, false},
-    {"no_printer_prints_nothing", IDOK, false, true, 0, false},
-    {"cancelled", IDCANCEL, true, true, 0, false},
+    {"printed", IDOK, true, true, 1, true, nullptr},
+    {"nothing_shown_prints_the_text", IDOK, true, false, 1, false, nullptr},
+    {"no_printer_prints_nothing_and_says_so", IDOK, false, true, 0, false, "No printer is available"},
+    {"cancelled", IDCANCEL, true, true, 0, false, nullptr},
 };
 
 class PlotWindowPrint : public PlotWindowCopy, public testing::WithParamInterface<TPrintCase> {};
@@ -544,9 +545,13 @@ TEST_P(PlotWindowPrint, ImageAndTextGoOnOnePage)
     Prompter.BoxAnswers = {c.Answer};
     Fake.DrawCalls.clear();
     ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kPrintImage));
-    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    ASSERT_EQ(Prompter.Boxes.size(), c.Said != nullptr ? 2u : 1u);
     EXPECT_EQ(Prompter.Boxes[0].Text, "Copy image to printer");
     EXPECT_EQ(Prompter.Boxes[0].Caption, "Confirm");
+    if (c.Said != nullptr) {
+        EXPECT_EQ(Prompter.Boxes[1].Text, c.Said);
+        EXPECT_EQ(Prompter.Boxes[1].Caption, "Copy image to printer");
+    }
     EXPECT_EQ(Fake.PrintedPages, c.Pages);
     EXPECT_EQ(Fake.PrintDocument, c.Pages > 0 ? "VK27 image print" : "");
 
@@ -586,7 +591,13 @@ TEST_P(PlotWindowPrint, ImageAndTextGoOnOnePage)
     EXPECT_EQ(texts[4].Text, "20.000");
     EXPECT_EQ(texts[4].A, 4 * 496);
     EXPECT_EQ(texts[5].Text, "ms");
+    // A readout's fields a tab step apart.
+    EXPECT_EQ(texts[6].Text, "Ch 1 Audio:");
     EXPECT_EQ(texts[6].B, textTop + 2 * 108 + 25);
+    ASSERT_GE(texts.size(), 8u);
+    EXPECT_EQ(texts[7].Text, "Initl");
+    EXPECT_EQ(texts[7].A, 2 * 496);
+    EXPECT_EQ(texts[7].B, texts[6].B);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlotWindowPrint, testing::ValuesIn(kPrintCases),
