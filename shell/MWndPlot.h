@@ -52,16 +52,18 @@ struct TPlotLayoutIn {
 
 /// Where things go. Heights and widths are never below 0, however small the client area.
 struct TPlotLayout {
-    std::int32_t ScrollX = 0; ///< scroll bar (y 24)
-    std::int32_t ZoomX = 0;   ///< zoom panel (y 0)
-    std::int32_t Bottom = 0;  ///< bottom of the stacked windows
-    std::int32_t E = 0;       ///< bottom of the time-frequency windows
-    std::int32_t U = 0;       ///< top of window A when it is shown alone
-    std::int32_t V = 0;       ///< top of window A when B is shown too
-    std::int32_t PlotEnd = 0; ///< bottom of the plots and analysis windows
-    bool HasLayer = false;    ///< plots are shown
-    TRect Layer;              ///< the plots (their height may be 0)
-    TRect Status;             ///< the status bar
+    std::int32_t ScrollX = 0;     ///< scroll bar (y 24)
+    std::int32_t ScrollWidth = 0; ///< its width: 250 unless that reaches past the window's edge
+    std::int32_t ZoomX = 0;       ///< zoom panel (y 0), right of the main window's buttons
+    std::int32_t ZoomWidth = 0;   ///< its width: 184 unless the window is too narrow for that
+    std::int32_t Bottom = 0;      ///< bottom of the stacked windows
+    std::int32_t E = 0;           ///< bottom of the time-frequency windows
+    std::int32_t U = 0;           ///< top of window A when it is shown alone
+    std::int32_t V = 0;           ///< top of window A when B is shown too
+    std::int32_t PlotEnd = 0;     ///< bottom of the plots and analysis windows
+    bool HasLayer = false;        ///< plots are shown
+    TRect Layer;                  ///< the plots (their height may be 0)
+    TRect Status;                 ///< the status bar
 };
 
 /// The readout block of the display: when channels exist the status text and the line

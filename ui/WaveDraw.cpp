@@ -134,6 +134,23 @@ TStripScale MakeStripScale(std::int32_t height, std::int32_t scaleExp, std::int3
     return s;
 }
 
+TStripTexts PlaceStripTexts(std::int32_t width, std::int32_t height, std::int32_t textHeight,
+                            std::int32_t readoutWidth, std::int32_t labelWidth)
+{
+    // The texts start on row 1.
+    constexpr std::int32_t kTop = 1;
+    constexpr std::int32_t kRightMargin = 4;
+    constexpr std::int32_t kGap = 8;
+    TStripTexts texts;
+    if (textHeight + kTop > height)
+        return texts;
+    texts.Readout = readoutWidth > 0;
+    texts.LabelX = width - labelWidth - kRightMargin;
+    const std::int32_t clear = texts.Readout ? readoutWidth + kGap : 0;
+    texts.Label = labelWidth > 0 && texts.LabelX >= clear;
+    return texts;
+}
+
 void TWaveDraw::RepaintMarks(std::int32_t initialWas, std::int32_t finalWas, std::int32_t markerWas)
 {
     // Cursors and marker are drawn on the window over the bitmap's copy: their old and new
@@ -409,12 +426,13 @@ void TWaveDraw::Paint(TWndDraw& draw, const TRect& rect)
     TextHeight = std::max(TextHeight, draw.TextHeight("Ag"));
     draw.SetBkColour(kInRange);
     draw.SetTextColour(kBlack);
-    if (!ReadoutText.empty())
+    const TStripTexts texts =
+        PlaceStripTexts(Width, Height, TextHeight, ReadoutText.empty() ? 0 : draw.TextWidth(ReadoutText),
+                        LabelText.empty() ? 0 : draw.TextWidth(LabelText));
+    if (texts.Readout)
         draw.TextOut(ReadoutText, 0, 1);
-    if (!LabelText.empty()) {
-        const std::int32_t textWidth = draw.TextWidth(LabelText);
-        draw.TextOut(LabelText, std::max(0, Width - textWidth - 4), 1);
-    }
+    if (texts.Label)
+        draw.TextOut(LabelText, texts.LabelX, 1);
     DrawCursorsAndMarker(draw);
 }
 

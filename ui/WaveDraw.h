@@ -36,6 +36,19 @@ TStripScale MakeStripScale(std::int32_t height, std::int32_t scaleExp, std::int3
                            double range, double offset, std::int32_t pan16, double yTic, bool refOn,
                            double refLevel);
 
+/// Where a strip's texts go: the readout text at the left, the channel's label at the right.
+struct TStripTexts {
+    bool Readout = false;
+    bool Label = false;
+    std::int32_t LabelX = 0;
+};
+
+/// The texts that fit a strip of width x height: none when a line of text is taller than the
+/// strip, and the label only where it clears the readout text; what does not fit is left out
+/// rather than drawn over another text or cut off by the strip's edge.
+TStripTexts PlaceStripTexts(std::int32_t width, std::int32_t height, std::int32_t textHeight,
+                            std::int32_t readoutWidth, std::int32_t labelWidth);
+
 class TWaveDraw : public TWaveBase {
 public:
     /// Columns of a cursor's flag.

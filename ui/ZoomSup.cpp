@@ -41,17 +41,38 @@ void TZoomSup::Attach(IWaveObj* wave)
 void TZoomSup::WindowCreated()
 {
     TWaveCtrlSup::WindowCreated();
-    const TRect client = GetClientRect();
-    const std::int32_t width = std::max(0, client.Right - client.Left);
-    const std::int32_t buttons = 2 * kButtonWidth;
-    Label = CreateReadOnlyEdit(0, 0, std::max(0, width - buttons), kHeight, GetHandle());
-    ZoomOutButton = TBitButton::CreateBitButton(0, width - buttons, 0, kButtonWidth, kHeight, GetHandle(),
-                                                kZoomOut, CreateControlPicture("ZOOMOUT"));
-    ZoomInButton = TBitButton::CreateBitButton(0, width - kButtonWidth, 0, kButtonWidth, kHeight, GetHandle(),
-                                               kZoomIn, CreateControlPicture("ZOOMIN"));
+    Label = CreateReadOnlyEdit(0, 0, 0, kHeight, GetHandle());
+    ZoomOutButton = TBitButton::CreateBitButton(0, 0, 0, kButtonWidth, kHeight, GetHandle(), kZoomOut,
+                                                CreateControlPicture("ZOOMOUT"));
+    ZoomInButton = TBitButton::CreateBitButton(0, 0, 0, kButtonWidth, kHeight, GetHandle(), kZoomIn,
+                                               CreateControlPicture("ZOOMIN"));
+    Layout();
     ZoomDepth = 0;
     LastDuration = -1.0;
     Refresh();
+}
+
+void TZoomSup::Resized()
+{
+    TWaveCtrlSup::Resized();
+    Layout();
+}
+
+void TZoomSup::Layout()
+{
+    // The buttons at the right end, the label in what is left of the width.
+    IWindowAdapter* adapter = WindowAdapter();
+    if (adapter == nullptr)
+        return;
+    const TRect client = GetClientRect();
+    const std::int32_t width = std::max(0, client.Right - client.Left);
+    const std::int32_t buttons = 2 * kButtonWidth;
+    if (!Label.IsNone())
+        adapter->MoveWindow(Label, 0, 0, std::max(0, width - buttons), kHeight, true);
+    if (!ZoomOutButton.IsNone())
+        adapter->MoveWindow(ZoomOutButton, width - buttons, 0, kButtonWidth, kHeight, true);
+    if (!ZoomInButton.IsNone())
+        adapter->MoveWindow(ZoomInButton, width - kButtonWidth, 0, kButtonWidth, kHeight, true);
 }
 
 void TZoomSup::CommandFrom(std::int32_t id, TWndHandle)

@@ -35,8 +35,10 @@ public:
     bool IsZoomInShown();
     bool IsZoomOutShown();
     TWndHandle GetLabel() const { return Label; }
+    TWndHandle GetZoomInButton() const { return ZoomInButton; }
 
     void WindowCreated() override;
+    void Resized() override;
     void CommandFrom(std::int32_t id, TWndHandle control) override;
     void TypeName(std::string& text) override { text = "TZoomSup"; }
 
@@ -51,6 +53,7 @@ protected:
     ~TZoomSup() = default;
 
 private:
+    void Layout();
     void SetLabel();
 
     bool KeepButtons;

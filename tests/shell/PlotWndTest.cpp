@@ -27,13 +27,46 @@ struct TLayoutCase {
     TRect Layer;
     std::int32_t U, V;
     TRect Status;
+    std::int32_t ZoomWidth = 184, ScrollWidth = 250;
 };
 
 // W, H, status height, channels, analyses, readouts, labels, A, B.
 const TLayoutCase kLayoutCases[] = {
-    // Narrow: the zoom panel leaves the buttons free; one channel fills the area above the status bar.
-    {"narrow_one_channel", {400, 300, 20, 1}, 300, 240, true, {0, 48, 400, 280}, 125, 99, {0, 280, 400, 300}},
-    {"wide_edge", {484, 300, 20, 1}, 300, 240, true, {0, 48, 484, 280}, 125, 99, {0, 280, 484, 300}},
+    // Narrow: the zoom panel starts right of the Next button (which ends at 304) and narrows to
+    // the window's edge, and so does the scroll bar; one channel fills the area above the status bar.
+    {"narrow_one_channel",
+     {400, 300, 20, 1},
+     304,
+     240,
+     true,
+     {0, 48, 400, 280},
+     125,
+     99,
+     {0, 280, 400, 300},
+     96,
+     160},
+    {"narrow_edge",
+     {487, 300, 20, 1},
+     304,
+     240,
+     true,
+     {0, 48, 487, 280},
+     125,
+     99,
+     {0, 280, 487, 300},
+     183,
+     247},
+    {"wide_edge",
+     {488, 300, 20, 1},
+     304,
+     240,
+     true,
+     {0, 48, 488, 280},
+     125,
+     99,
+     {0, 280, 488, 300},
+     184,
+     248},
     // A alone gets the lower two thirds (m / 3 + 48)...
     {"tf_a_one_channel",
      {600, 420, 20, 1, 0, 0, false, true},
@@ -95,16 +128,19 @@ const TLayoutCase kLayoutCases[] = {
      {0, 480, 800, 500}},
     {"no_channels", {800, 500, 20, 0}, 616, 275, false, {}, 48, 48, {0, 480, 800, 500}},
     // Smaller than the bars: nothing gets a negative size.
+    // The panels keep their buttons' width however narrow the window.
     {"tiny_client",
      {100, 30, 20, 2, 0, 3, true, true, true},
-     300,
+     304,
      240,
      true,
      {0, 48, 100, 48},
      48,
      48,
-     {0, 10, 100, 30}},
-    {"no_client", {-10, -10, 20, 1}, 300, 240, true, {0, 48, 0, 48}, 48, 48, {0, 0, 0, 0}},
+     {0, 10, 100, 30},
+     34,
+     48},
+    {"no_client", {-10, -10, 20, 1}, 304, 240, true, {0, 48, 0, 48}, 48, 48, {0, 0, 0, 0}, 34, 48},
 };
 
 class PlotLayout : public testing::TestWithParam<TLayoutCase> {};
@@ -114,7 +150,9 @@ TEST_P(PlotLayout, PlacesTheWindows)
     const TLayoutCase& c = GetParam();
     const TPlotLayout layout = ComputePlotLayout(c.In);
     EXPECT_EQ(layout.ZoomX, c.ZoomX);
+    EXPECT_EQ(layout.ZoomWidth, c.ZoomWidth);
     EXPECT_EQ(layout.ScrollX, c.ScrollX);
+    EXPECT_EQ(layout.ScrollWidth, c.ScrollWidth);
     EXPECT_EQ(layout.HasLayer, c.HasLayer);
     if (c.HasLayer) {
         EXPECT_EQ(layout.Layer, c.Layer);
@@ -224,8 +262,12 @@ TEST_F(PlotWindow, PlotsFillTheAreaBetweenTheBars)
         EXPECT_EQ(Placed(Window->GetPlots().GetPane(1)->GetHandle()), (TRect{0, 48, size.Width, middle}));
         EXPECT_EQ(Placed(Window->GetPlots().GetPane(2)->GetHandle()), (TRect{0, middle, size.Width, bottom}));
         EXPECT_EQ(Placed(Window->GetStatusBar()), (TRect{0, bottom, size.Width, size.Height}));
-        const std::int32_t zoomX = size.Width < 484 ? 300 : size.Width - 184;
-        EXPECT_EQ(Placed(Window->GetZoom().GetHandle()), (TRect{zoomX, 0, zoomX + 184, 22}));
+        // Nothing covers the Next button; the zoom panel's buttons stay inside the window.
+        const std::int32_t zoomX = std::max(size.Width - 184, 304);
+        EXPECT_EQ(Placed(Window->GetZoom().GetHandle()),
+                  (TRect{zoomX, 0, std::min(zoomX + 184, size.Width), 22}));
+        EXPECT_GE(zoomX, Placed(Window->GetNextButton()).Right);
+        EXPECT_EQ(Placed(Window->GetZoom().GetZoomInButton()).Right, std::min(184, size.Width - zoomX));
     }
 }
 

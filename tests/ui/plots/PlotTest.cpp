@@ -284,6 +284,36 @@ TEST(Zoom, OutWithNothingPushedPutsTheCursorsOnTheViewEdges)
     EXPECT_EQ(wave->GetViewLast(), 999);
 }
 
+TEST(StripTexts, WhatDoesNotFitIsLeftOut)
+{
+    struct TCase {
+        const char* Name;
+        std::int32_t Width, Height, TextHeight, ReadoutWidth, LabelWidth;
+        bool Readout, Label;
+        std::int32_t LabelX;
+    };
+    const TCase cases[] = {
+        {"both_fit", 400, 60, 16, 150, 60, true, true, 336},
+        {"no_readout_yet", 400, 60, 16, 0, 60, false, true, 336},
+        // A strip lower than a line of text (32 channels in a small window) shows neither.
+        {"strip_too_low", 400, 16, 16, 150, 60, false, false, 336},
+        {"just_high_enough", 400, 17, 16, 150, 60, true, true, 336},
+        // The label would run into the readout: only the readout is drawn.
+        {"label_meets_readout", 220, 60, 16, 150, 60, true, false, 156},
+        {"label_clears_readout", 222, 60, 16, 150, 60, true, true, 158},
+        {"label_wider_than_strip", 40, 60, 16, 0, 60, false, false, -24},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Name);
+        const TStripTexts texts =
+            PlaceStripTexts(row.Width, row.Height, row.TextHeight, row.ReadoutWidth, row.LabelWidth);
+        EXPECT_EQ(texts.Readout, row.Readout);
+        EXPECT_EQ(texts.Label, row.Label);
+        if (row.Label)
+            EXPECT_EQ(texts.LabelX, row.LabelX);
+    }
+}
+
 // ---- Plots in windows ----
 
 class PlotWindow : public UiTest {
@@ -387,6 +417,33 @@ TEST_F(PlotWindow, ZoomedInTraceIsOneConnectedLine)
             ASSERT_LE(top[a], bottom[a + 1] + 1) << x;
             ASSERT_LE(top[a + 1], bottom[a] + 1) << x;
         }
+        plot->DestroyPlatformWindow();
+    }
+}
+
+TEST_F(PlotWindow, StripsTooLowForTextShowTheTraceAlone)
+{
+    const TColour black = RGB(0, 0, 0);
+    const auto blackPixels = [&](TWaveSup& plot, std::int32_t w, std::int32_t h) {
+        std::int32_t n = 0;
+        for (std::int32_t x = 12; x < w - 12; ++x)
+            for (std::int32_t y = 0; y < h; ++y)
+                n += Adapter().GetPixel(plot.GetHandle(), x, y) == black;
+        return n;
+    };
+    for (const std::int32_t height : {60, 10}) {
+        SCOPED_TRACE(height);
+        TRef<TWaveObjSup> wave = MakeChannel(std::vector<float>(2000, 0.5f));
+        wave->SetView(0, 2000, 0, 2000);
+        TRef<TWaveSup> plot = MakePlot(wave.Get(), 400, height);
+        plot->SetReadoutKind("endpoints", 1);
+        ASSERT_TRUE(RunUntil([&] { return !plot->GetReadoutText().empty(); }));
+        QTest::qWait(20);
+        // The readout and the label are black text; the cursors lie on the strip's edges.
+        if (height == 60)
+            EXPECT_GT(blackPixels(*plot, 400, height), 0);
+        else
+            EXPECT_EQ(blackPixels(*plot, 400, height), 0);
         plot->DestroyPlatformWindow();
     }
 }
