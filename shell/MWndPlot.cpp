@@ -288,6 +288,37 @@ void TMWndPlot::OnCommand(std::int32_t id, std::int32_t, TWndHandle)
     }
 }
 
+void TMWndPlot::HandleMessage(TMessage& message)
+{
+    if (message.Id != WM_MOUSEWHEEL) {
+        TMainWnd::HandleMessage(message);
+        return;
+    }
+    MouseWheel(HighWordSigned(static_cast<std::int64_t>(message.WParam)), (message.WParam & MK_CONTROL) != 0,
+               LowWordSigned(message.LParam));
+    message.Result = 0;
+}
+
+void TMWndPlot::MouseWheel(std::int32_t delta, bool control, std::int32_t x)
+{
+    TWaveObj* wave = GetChannel(1);
+    if (wave == nullptr || wave->GetCount() <= 0)
+        return;
+    // A fine wheel (a touch pad) turns by less than a notch at a time: the rest is kept.
+    std::int32_t& rest = control ? ZoomWheelRest : ScrollWheelRest;
+    (control ? ScrollWheelRest : ZoomWheelRest) = 0;
+    rest += delta;
+    const std::int32_t notches = rest / kWheelDelta;
+    rest -= notches * kWheelDelta;
+    if (notches == 0)
+        return;
+    const std::int32_t columns = wave->GetPixelCount();
+    if (control)
+        ZoomCtl->ZoomAbout(wave->PixelToSample(std::clamp(x, 0, columns)), notches);
+    else
+        ScrollCtl->ScrollColumns(-notches * std::max(1, columns / kWheelScrollDivisor));
+}
+
 void TMWndPlot::SelectChannel(std::int32_t i)
 {
     if (i < 1 || i > ChannelCount())

@@ -159,6 +159,15 @@ public:
     void OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle control) override;
     /// Page Up/Down, Left/Right (with Ctrl: the cursor), Up/Down, Home/End.
     std::unique_ptr<TAccelTable> CreateAccelerators() override;
+    /// The mouse wheel, from any window of the display.
+    void HandleMessage(TMessage& message) override;
+    /// The wheel turned by delta (kWheelDelta a notch, positive away from the user) with the
+    /// pointer at client x: scrolls the view an eighth of the strip a notch, toward the start
+    /// when turned away; with control, zooms in (away) or out by two a notch about the sample
+    /// under the pointer. Both go through the scroll bar and the zoom panel, as the keys do.
+    void MouseWheel(std::int32_t delta, bool control, std::int32_t x);
+    /// Columns a notch of the wheel scrolls: an eighth of the strip.
+    static constexpr std::int32_t kWheelScrollDivisor = 8;
 
     // Operations the derived window extends; the set's events arrive here.
     virtual void LayoutHook() {}
@@ -210,6 +219,9 @@ private:
     std::string StatusText;
     std::int32_t AnalysisCount = 0;
     std::int32_t ReadoutCount = 0;
+    // Turns of the wheel short of a notch, scrolling and zooming apart.
+    std::int32_t ScrollWheelRest = 0;
+    std::int32_t ZoomWheelRest = 0;
 };
 
 } // namespace vk27

@@ -110,6 +110,46 @@ void TZoomSup::ZoomIn()
     MoveView(*wave, c1, c2);
 }
 
+void TZoomSup::ZoomAbout(std::int32_t sample, std::int32_t steps)
+{
+    IWaveObj* wave = GetWave();
+    if (wave == nullptr || steps == 0 || wave->GetCount() <= kLeastSpan)
+        return;
+    const std::int64_t count = wave->GetCount();
+    const std::int64_t first = wave->GetViewFirst();
+    const std::int64_t last = wave->GetViewLast();
+    const std::int64_t span = std::max<std::int64_t>(last - first, 1);
+    const std::int64_t at = std::clamp<std::int64_t>(sample, first, last);
+    const std::int32_t shift = std::min(std::abs(steps), 30);
+    std::int64_t newSpan = 0;
+    if (steps > 0) {
+        if (ZoomDepth >= kMaxDepth || span <= kLeastSpan)
+            return;
+        newSpan = std::max<std::int64_t>(span >> shift, kLeastSpan);
+        ZoomFirst[static_cast<std::size_t>(ZoomDepth)] = static_cast<std::int32_t>(first);
+        ZoomLast[static_cast<std::size_t>(ZoomDepth)] = static_cast<std::int32_t>(last);
+        ++ZoomDepth;
+    } else {
+        // A level as wide as the new view, but for the halvings' rounding, is the one it
+        // returns to.
+        newSpan = span << shift;
+        const std::int64_t rounding = std::int64_t{1} << shift;
+        while (ZoomDepth > 0) {
+            const auto level = static_cast<std::size_t>(ZoomDepth - 1);
+            const std::int64_t levelSpan = static_cast<std::int64_t>(ZoomLast[level]) - ZoomFirst[level];
+            if (levelSpan > newSpan + rounding)
+                break;
+            newSpan = std::max(newSpan, levelSpan);
+            --ZoomDepth;
+        }
+        newSpan = std::min(newSpan, count - 1);
+    }
+    // The sample under the pointer keeps its place across the strip.
+    const std::int64_t newFirst =
+        std::clamp<std::int64_t>(at - (at - first) * newSpan / span, 0, count - 1 - newSpan);
+    MoveView(*wave, static_cast<std::int32_t>(newFirst), static_cast<std::int32_t>(newFirst + newSpan));
+}
+
 void TZoomSup::ZoomOut()
 {
     TRef<IWaveObj> wave(GetWave());

@@ -440,9 +440,23 @@ void TQtWindowAdapter::DefWindowProc(TWndHandle window, TMessage& message)
     case WM_CLOSE:
         DestroyWindow(window);
         return;
+    case WM_MOUSEWHEEL:
+        WheelToParent(window, message);
+        return;
     default:
         return;
     }
+}
+
+void TQtWindowAdapter::WheelToParent(TWndHandle window, TMessage& message)
+{
+    const TSlot* slot = Resolve(window);
+    QWidget* parent = slot != nullptr ? Widget(slot->Parent) : nullptr;
+    if (parent == nullptr)
+        return;
+    const QPoint at =
+        slot->Widget->mapTo(parent, QPoint(LowWordSigned(message.LParam), HighWordSigned(message.LParam)));
+    message.Result = SendMessage(slot->Parent, WM_MOUSEWHEEL, message.WParam, MakeLParam(at.x(), at.y()));
 }
 
 void TQtWindowAdapter::Dispatch(THostWidget* host, TMessage& message)
@@ -570,9 +584,12 @@ void TQtWindowAdapter::SetWindowText(TWndHandle window, std::string_view text)
         button->setText(value);
     else if (auto* label = qobject_cast<QLabel*>(widget))
         label->setText(value);
-    else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+    else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value);
-    else if (auto* combo = qobject_cast<QComboBox*>(widget))
+        // A read-only text too long for its box shows its start, as a label would.
+        if (edit->isReadOnly())
+            edit->setCursorPosition(0);
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget))
         combo->setCurrentText(value);
 }
 

@@ -340,6 +340,64 @@ TEST_F(PlotWindow, CursorStepsReachTheLastColumnAfterAResize)
     }
 }
 
+TEST_F(PlotWindow, WheelScrollsInTimeAndZoomsAboutThePointerWithControl)
+{
+    ASSERT_TRUE(
+        Window->OpenFile(Write("long.wav", OwnWave({"NCHAN=1", "sample_ms=0.1"}, 20000)), false, false));
+    Resize(800, 400);
+    TWaveObj& wave = *Window->GetChannel(1);
+    ASSERT_EQ(wave.GetPixelCount(), 800);
+    const auto turn = [&](std::int32_t delta, bool control, std::int32_t x) {
+        const std::uint64_t wParam = (static_cast<std::uint64_t>(static_cast<std::uint16_t>(delta)) << 16) |
+                                     (control ? MK_CONTROL : 0);
+        Fake.SendMessage(Window->GetHandle(), WM_MOUSEWHEEL, wParam, MakeLParam(x, 200));
+    };
+    // The whole wave shown: the wheel has nothing to scroll, and Ctrl+wheel toward the user
+    // nothing to zoom out to.
+    turn(-kWheelDelta, false, 400);
+    turn(-kWheelDelta, true, 400);
+    EXPECT_EQ(wave.GetViewFirst(), 0);
+    EXPECT_EQ(wave.GetViewLast(), 19999);
+
+    // Ctrl+wheel away from the user: half the view about the sample under the pointer, one
+    // level of the zoom stack, and the scroll bar appears.
+    const std::int32_t under = wave.PixelToSample(200);
+    turn(kWheelDelta, true, 200);
+    EXPECT_EQ(Window->GetZoom().GetDepth(), 1);
+    EXPECT_EQ(wave.GetViewLast() - wave.GetViewFirst(), 19999 / 2);
+    EXPECT_NEAR(wave.SampleToPixel(under), 200, 1);
+    EXPECT_TRUE(Window->GetScrollBar().IsShown());
+    // Turns short of a notch add up: three thirds zoom once more.
+    for (int i = 0; i < 3; ++i)
+        turn(kWheelDelta / 3, true, 200);
+    EXPECT_EQ(Window->GetZoom().GetDepth(), 2);
+    EXPECT_NEAR(wave.SampleToPixel(under), 200, 1);
+    const std::int32_t span = wave.GetViewLast() - wave.GetViewFirst();
+
+    // The wheel toward the user moves later by an eighth of the strip (100 columns), away
+    // from the user back again; the span stays.
+    const std::int32_t first = wave.GetViewFirst();
+    const std::int32_t step = wave.PixelToSample(100) - first;
+    turn(-kWheelDelta, false, 0);
+    EXPECT_EQ(wave.GetViewFirst(), first + step);
+    EXPECT_EQ(wave.GetViewLast() - wave.GetViewFirst(), span);
+    turn(kWheelDelta, false, 0);
+    EXPECT_EQ(wave.GetViewFirst(), first);
+
+    // Ctrl+wheel toward the user doubles the view about the pointer and leaves the level it
+    // reaches (the halvings' rounding aside); Page Up goes back along the same stack as the keys'
+    // zoom.
+    turn(-kWheelDelta, true, 200);
+    EXPECT_EQ(Window->GetZoom().GetDepth(), 1);
+    EXPECT_EQ(wave.GetViewLast() - wave.GetViewFirst(), 19999 / 2);
+    EXPECT_NEAR(wave.SampleToPixel(under), 200, 1);
+    Fake.SendMessage(Window->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    ASSERT_TRUE(Key(VK_PRIOR));
+    EXPECT_EQ(Window->GetZoom().GetDepth(), 0);
+    EXPECT_EQ(wave.GetViewFirst(), 0);
+    EXPECT_EQ(wave.GetViewLast(), 19999);
+}
+
 TEST_F(PlotWindow, SelectorAndPanelsSitInTheControlBar)
 {
     OpenWave("two.wav", {"Audio", "Flow"});

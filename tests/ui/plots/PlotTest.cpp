@@ -309,8 +309,9 @@ TEST(StripTexts, WhatDoesNotFitIsLeftOut)
             PlaceStripTexts(row.Width, row.Height, row.TextHeight, row.ReadoutWidth, row.LabelWidth);
         EXPECT_EQ(texts.Readout, row.Readout);
         EXPECT_EQ(texts.Label, row.Label);
-        if (row.Label)
+        if (row.Label) {
             EXPECT_EQ(texts.LabelX, row.LabelX);
+        }
     }
 }
 
