@@ -34,11 +34,12 @@ bool IsNarrow(int subtype)
     }
 }
 
-std::string FormatName(int command, int format)
+/// libsndfile's own name of a major format or an encoding.
+std::string FormatName(int format)
 {
     SF_FORMAT_INFO info{};
     info.format = format;
-    if (sf_command(nullptr, command, &info, sizeof info) != 0 || info.name == nullptr)
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || info.name == nullptr)
         return "unknown";
     return info.name;
 }
@@ -108,8 +109,8 @@ std::unique_ptr<TSndFileDecoder> TSndFileDecoder::Open(TByteStream& stream, std:
         channel > std::min(info.channels, kMaxChannels))
         return nullptr;
     TDecodedFormat& format = decoder->FileFormat;
-    format.Container = FormatName(SFC_GET_FORMAT_MAJOR, info.format & SF_FORMAT_TYPEMASK);
-    format.Encoding = FormatName(SFC_GET_FORMAT_SUBTYPE, info.format & SF_FORMAT_SUBMASK);
+    format.Container = FormatName(info.format & SF_FORMAT_TYPEMASK);
+    format.Encoding = FormatName(info.format & SF_FORMAT_SUBMASK);
     format.FileChannels = info.channels;
     format.Count = static_cast<std::int32_t>(info.frames);
     format.RateHz = info.samplerate;
