@@ -1,5 +1,5 @@
 // Files that none of the system's own readers recognise, decoded through libsndfile: WAVE of
-// 24 or 32 bits, float or EXTENSIBLE, FLAC, AIFF/AIFC, W64, CAF, Ogg. One channel of the file
+// 24 or 32 bits, float or EXTENSIBLE, FLAC, AIFF/AIFC, W64, CAF, Ogg, MP3. One channel of the file
 // is read lazily from a byte source and reduced to the model's 15-bit samples.
 #pragma once
 
