@@ -12,8 +12,8 @@
 
 namespace vk27 {
 
-/// What a file carries, as the reader found it: the own forms, or one of the foreign layouts
-/// (those ReadForeignHeader gives).
+/// What a file carries, as the reader found it: the own forms, one of the foreign layouts (those
+/// ReadForeignHeader gives), or a file only libsndfile reads.
 enum class TWaveFormat {
     None,
     OwnWave,
@@ -28,7 +28,8 @@ enum class TWaveFormat {
     LayoutB,
     LayoutC,
     LayoutD,
-    LayoutE
+    LayoutE,
+    Decoded ///< none of the above: decoded by libsndfile
 };
 
 /// What a foreign header says about the file and about the channel asked for.
