@@ -127,6 +127,34 @@ void SyncFolder(const std::string& folder)
     }
 }
 
+/// Gives the unnamed file fd the name name (which must not exist); false with errno set.
+bool LinkUnnamed(int fd, const std::string& name)
+{
+    if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    // Without the privilege for an empty path the process's own view of the file serves.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+/// An unnamed file in folder where the file system has them (draft empty), else a new hidden
+/// temporary named for path (its name in draft); -1 when neither can be made.
+int OpenDraft(const std::string& path, mode_t mode, std::string& draft)
+{
+    draft.clear();
+    const std::string folder = FolderOf(path);
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    for (int attempt = 0; fd < 0 && attempt < kTempAttempts; ++attempt) {
+        draft = NewTempName(path);
+        fd = open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        draft.clear();
+    return fd;
+}
+
 std::string JournalNameFor(const std::string& first)
 {
     return FolderOf(first) + "." + BaseOf(first) + std::string(kJournalSuffix);
@@ -173,8 +201,12 @@ void FinishJournal(const std::string& journal)
     const std::string text = ReadText(journal);
     const std::size_t firstLine = text.find('\n');
     const pid_t pid = PidIn(text);
-    if (firstLine == std::string::npos || firstLine < 2 || pid <= 0 || IsRunning(pid))
+    if (IsRunning(pid))
         return;
+    if (firstLine == std::string::npos || firstLine < 2 || pid <= 0) {
+        unlink(journal.c_str()); // says nothing that could be carried out
+        return;
+    }
     const bool forward = text[firstLine - 1] == kRenaming;
     for (std::size_t at = firstLine + 1; at < text.size();) {
         std::size_t end = text.find('\n', at);
@@ -252,17 +284,9 @@ bool TReplacingFile::Open(const std::string& target)
         mode = old.st_mode & 07777;
     }
     // An unnamed file leaves nothing behind whenever the process ends before it is put in place.
-    const std::string folder = FolderOf(Resolved);
-    Descriptor = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    for (int attempt = 0; Descriptor < 0 && attempt < kTempAttempts; ++attempt) {
-        TempName = NewTempName(Resolved);
-        Descriptor = open(TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (Descriptor < 0 && errno != EEXIST)
-            break;
-    }
+    Descriptor = OpenDraft(Resolved, mode, TempName);
     if (Descriptor < 0) {
         Reason = ErrorText(errno);
-        TempName.clear();
         return false;
     }
     if (replacing) // open took the process's mask away from the old file's permissions
@@ -285,13 +309,9 @@ bool TReplacingFile::Name(const std::string& name)
 {
     if (!TempName.empty())
         return true;
-    if (linkat(Descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) != 0) {
-        // Without the privilege for an empty path the process's own view of the file serves.
-        const std::string self = "/proc/self/fd/" + std::to_string(Descriptor);
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            Failed(errno);
-            return false;
-        }
+    if (!LinkUnnamed(Descriptor, name)) {
+        Failed(errno);
+        return false;
     }
     TempName = name;
     return true;
@@ -335,16 +355,27 @@ bool ReplaceFiles(std::span<TReplacingFile* const> files, std::string& why)
     if (files.size() > 1) {
         const std::string name = JournalNameFor(files.front()->Target());
         FinishJournal(name); // one left by a killed save of the same files
-        journalFd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        // Written whole under a temporary name and then linked in place, so that a journal is
+        // never seen half-written, and only one save of these files keeps one.
+        std::string draft;
+        journalFd = OpenDraft(name, 0644, draft);
         if (journalFd < 0)
-            return fail(errno == EEXIST ? "another save of these files is under way" : ErrorText(errno));
-        journal = name;
-        const std::string text = JournalText(files, temps);
-        if (!WriteText(journalFd, text) || fsync(journalFd) != 0) {
-            const int error = errno;
+            return fail(ErrorText(errno));
+        const bool written = WriteText(journalFd, JournalText(files, temps)) && fsync(journalFd) == 0;
+        const int error = errno;
+        const bool placed = written && (draft.empty() ? LinkUnnamed(journalFd, name)
+                                                      : link(draft.c_str(), name.c_str()) == 0);
+        const int linkError = errno;
+        if (!draft.empty())
+            unlink(draft.c_str());
+        if (!placed) {
             close(journalFd);
-            return fail(ErrorText(error));
+            if (!written)
+                return fail(ErrorText(error));
+            return fail(linkError == EEXIST ? "another save of these files is under way"
+                                            : ErrorText(linkError));
         }
+        journal = name;
         SyncFolder(FolderOf(journal));
     }
     for (std::size_t i = 0; i < files.size(); ++i) {

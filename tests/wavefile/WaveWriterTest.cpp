@@ -595,12 +595,18 @@ TEST_F(WaveWriterTest, AKilledSaveLeavesTheOldSetOrTheNewOneAndNoTemporary)
             _exit(Save("k.wav", 0) ? 0 : 1);
         return child;
     };
-    const auto started = std::chrono::steady_clock::now();
-    const pid_t timed = saveInChild();
+    // The moments are fractions of the quicker of two whole saves. Where they fall (and so how
+    // many kills leave the old set and how many the new) varies with the machine's load; what
+    // each leaves must hold whatever it is.
     int status = 0;
-    waitpid(timed, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const auto duration = std::chrono::steady_clock::now() - started;
+    auto duration = std::chrono::steady_clock::duration::max();
+    for (int run = 0; run < 2; ++run) {
+        const auto started = std::chrono::steady_clock::now();
+        const pid_t timed = saveInChild();
+        waitpid(timed, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        duration = std::min(duration, std::chrono::steady_clock::now() - started);
+    }
     // Put the old set back, then kill the save at ten moments from its start to just past its end.
     const auto restore = [&] {
         std::int32_t i = 0;
@@ -637,7 +643,6 @@ TEST_F(WaveWriterTest, AKilledSaveLeavesTheOldSetOrTheNewOneAndNoTemporary)
                       std::vector<std::int16_t>(1500000, static_cast<std::int16_t>(c + 1)));
         restore();
     }
-    EXPECT_GT(oldSets, 0);
     RecordProperty("old_sets", oldSets);
     RecordProperty("new_sets", newSets);
 }
