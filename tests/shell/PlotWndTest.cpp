@@ -7,10 +7,14 @@
 #include "tests/ScratchFolder.h"
 #include "tests/wavefile/WaveBytes.h"
 #include "text/PathName.h"
+#include "timedomain/ui/ViewDlg.h"
+#include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"
+#include "ui/framework/GenMenu.h"
 #include "ui/framework/MsgLoop.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
@@ -681,6 +685,121 @@ TEST_F(PlotWindow, AddedChannelAndViewMenuItemsApplyThePresets)
     ASSERT_EQ(Window->ChannelCount(), 2);
     EXPECT_EQ(Window->GetChannel(2)->GetYExp(), 7);
     EXPECT_EQ(Window->GetSelector().ChannelCount(), 2);
+}
+
+/// The analysis windows of the plot window: their settings dialogs answered by loop scripts.
+class AnalysisWindows : public PlotWindow {
+protected:
+    /// The next dialog presses the control id (OK unless told), after running look.
+    void Answer(std::int32_t id = IDOK, std::function<void(TWndHandle dialog)> look = {})
+    {
+        Fake.LoopScripts.push_back([id, look](TFakeWindowAdapter& fake) {
+            const TWndHandle dialog = fake.GetActiveWindow();
+            if (look)
+                look(dialog);
+            fake.ClickButton(GetControl(dialog, id));
+        });
+    }
+    /// Opens an RMS trace through the View menu's command, confirming its dialog.
+    void OpenRms(std::int32_t answer = IDOK)
+    {
+        Answer(answer);
+        Window->OnCommand(cmd::kRmsTrace, 0, {});
+        Fake.DeliverPosted();
+    }
+    TRect PlacedAnalysis(std::int32_t i) { return Placed(Window->GetAnalysis(i)->GetPlot().GetHandle()); }
+    std::string ViewItem(std::int32_t id) { return GetItemText(Window->GetViewMenu(), id); }
+    /// Pulls the whole trace of window i and answers its values.
+    std::vector<float> Trace(std::int32_t i)
+    {
+        IWaveImg* image = Window->GetAnalysis(i)->GetTrace().GetImage();
+        image->Fill(image->GetCount());
+        std::vector<float> values(static_cast<std::size_t>(image->GetFilled()));
+        image->ReadValues(values.data(), 0, image->GetFilled());
+        return values;
+    }
+};
+
+TEST_F(AnalysisWindows, OpenStackUnderThePlotsAndTheViewMenuFollows)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    Resize(800, 600);
+    std::string caption;
+    Answer(IDOK, [&](TWndHandle dialog) { caption = Fake.Find(dialog)->Text; });
+    Window->OnCommand(cmd::kRmsTrace, 0, {});
+    Fake.DeliverPosted();
+    ASSERT_EQ(Window->GetAnalysisCount(), 1);
+    EXPECT_EQ(caption, "RMS trace");
+    EXPECT_EQ(ViewItem(cmd::kAnalysisWindow1), "RMS trace &1.");
+    EXPECT_EQ(Window->GetMenuButtons().GetItemCount(), 1);
+    EXPECT_EQ(GetControlText(Window->GetMenuButtons().GetTextButton()), "RMS trace &1.");
+
+    // A cancelled dialog opens nothing.
+    OpenRms(IDCANCEL);
+    EXPECT_EQ(Window->GetAnalysisCount(), 1);
+    for (std::int32_t k = 2; k <= 4; ++k)
+        OpenRms();
+    ASSERT_EQ(Window->GetAnalysisCount(), 4);
+    EXPECT_EQ(ViewItem(cmd::kAnalysisWindow1 + 3), "RMS trace &4.");
+    EXPECT_EQ(Window->GetMenuButtons().GetItemCount(), 4);
+    // Four is the most: the "&Open" submenu no longer offers one, and a fifth is refused.
+    EXPECT_EQ(ViewItem(cmd::kRmsTrace), "");
+    EXPECT_EQ(ViewItem(cmd::kPitchTrace), "");
+    EXPECT_EQ(Window->OpenRmsTrace(nullptr, false), 0);
+
+    // Two channels weigh 2 each, four analyses 3 each: S = 552 - 48 = 504 from y 48.
+    auto check = [&](std::int32_t width, std::int32_t height) {
+        const TPlotLayout layout = Window->CurrentLayout();
+        const std::int32_t s = layout.PlotEnd - 48;
+        EXPECT_EQ(Placed(Window->GetPlots().GetPane(1)->GetHandle()).Top, 48);
+        for (std::int32_t j = 1; j <= 4; ++j) {
+            SCOPED_TRACE(j);
+            const TRect placed = PlacedAnalysis(j);
+            EXPECT_EQ(placed.Top, 48 + s * (4 + 3 * (j - 1)) / 16);
+            EXPECT_EQ(placed.Bottom, 48 + s * (4 + 3 * j) / 16);
+            EXPECT_EQ(placed.Right, width);
+        }
+        EXPECT_EQ(PlacedAnalysis(4).Bottom, height - TMWndPlot::kStatusHeight);
+    };
+    check(800, 600);
+    Resize(1000, 700);
+    check(1000, 700);
+
+    // Bringing window 2 forward opens its settings, with the Close button this time.
+    bool closeShown = false;
+    Answer(TViewDlg::kCloseId, [&](TWndHandle dialog) {
+        closeShown = Fake.Find(GetControl(dialog, TViewDlg::kCloseId))->Visible;
+    });
+    Window->OnCommand(cmd::kAnalysisWindow1 + 1, 0, {});
+    Fake.DeliverPosted();
+    EXPECT_TRUE(closeShown);
+    // Close took window 2 away: the later ones moved up, and the menus followed.
+    ASSERT_EQ(Window->GetAnalysisCount(), 3);
+    EXPECT_EQ(ViewItem(cmd::kAnalysisWindow1 + 2), "RMS trace &3.");
+    EXPECT_EQ(ViewItem(cmd::kAnalysisWindow1 + 3), "");
+    EXPECT_EQ(ViewItem(cmd::kRmsTrace), "&RMS trace");
+    EXPECT_EQ(Window->GetMenuButtons().GetItemCount(), 3);
+    EXPECT_EQ(PlacedAnalysis(3).Bottom, 700 - TMWndPlot::kStatusHeight);
+}
+
+TEST_F(AnalysisWindows, TraceFollowsTheChannelAndItsReadoutReachesTheCopies)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    Window->SelectChannel(2);
+    OpenRms();
+    ASSERT_EQ(Window->GetAnalysisCount(), 1);
+    TAnalyserWndLink& link = *Window->GetAnalysis(1);
+    EXPECT_EQ(link.GetView()->GetBoundChannel(), 2);
+    EXPECT_EQ(ImageChannelName(link.GetTrace().GetImage()), "RMS");
+    EXPECT_EQ(link.GetTrace().GetImage()->GetCount(), 400);
+    // The trace follows the set's time axis and cursors.
+    Window->GetChannel(1)->SetView(100, 299, 150, 250);
+    EXPECT_EQ(link.GetTrace().GetViewFirst(), 100);
+    EXPECT_EQ(link.GetTrace().GetCursor2(), 250);
+    Window->FinishPlots();
+    const std::string readout = link.ReadoutText();
+    EXPECT_EQ(readout.rfind("RMS:", 0), 0u) << readout;
+    EXPECT_NE(Window->ReadoutsText().find(readout), std::string::npos);
 }
 
 } // namespace

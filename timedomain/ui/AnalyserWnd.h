@@ -25,9 +25,9 @@ public:
     virtual void GetAnalyserName(char* buffer, std::int32_t length) = 0; // 11
     /// 12: whether the plot still computes its columns or waits for its readout.
     virtual bool IsBusy() = 0;
-    virtual bool SameAnalyser(IWaveAnalyser* other) = 0;                  // 13
-    virtual void Refresh() = 0;                                           // 14
-    virtual bool Save(const char* fileName, std::int32_t format) = 0;     // 15
+    virtual bool SameAnalyser(IWaveAnalyser* other) = 0;              // 13
+    virtual void Refresh() = 0;                                       // 14
+    virtual bool Save(const char* fileName, std::int32_t format) = 0; // 15
 
 protected:
     ~IWaveWnd() = default;

@@ -269,7 +269,8 @@ void TGenView::FollowSource()
                             : nullptr;
     SourceLink.Watch(channel);
     // The trace follows the set's time axis and cursors.
-    if (auto* plotWave = dynamic_cast<IWaveObjRd*>(PlotWave.Get()); plotWave != nullptr && channels != nullptr)
+    if (auto* plotWave = dynamic_cast<IWaveObjRd*>(PlotWave.Get());
+        plotWave != nullptr && channels != nullptr)
         plotWave->Link(channels->GetChannel(1));
     Refresh(1);
 }

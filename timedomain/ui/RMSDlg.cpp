@@ -49,11 +49,12 @@ void TRMSDlg::CreateExtraControls(std::int32_t top)
     SetWindowText(Rms.GetWindowMs());
     // A length the preset gave is the preset's to change.
     EnableControl(WindowField, !Rms.IsWindowExplicit());
-    HammingButton =
-        CreateStyledButton("Hamming", BS_CHECKBOX, kLeft, top + kRowStep, 120, kRowHeight, Handle, kHammingId);
+    HammingButton = CreateStyledButton("Hamming", BS_CHECKBOX, kLeft, top + kRowStep, 120, kRowHeight, Handle,
+                                       kHammingId);
     SetButtonChecked(HammingButton, Rms.IsHamming());
     const std::string caption = DbCheckCaption(Rms.GetDbRef(), Rms.SourceRange(), Rms.SourceUnits());
-    DbButton = CreateStyledButton(caption, BS_CHECKBOX, kLeft, top + 2 * kRowStep, 220, kRowHeight, Handle, kDbId);
+    DbButton =
+        CreateStyledButton(caption, BS_CHECKBOX, kLeft, top + 2 * kRowStep, 220, kRowHeight, Handle, kDbId);
     SetButtonChecked(DbButton, Rms.IsDbMode());
     EnableControl(DbButton, !Bound);
 }

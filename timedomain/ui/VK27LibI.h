@@ -20,12 +20,12 @@ public:
     /// The instance, one reference more for the caller.
     static TRef<TVK27Lib> Instance();
 
-    virtual TMultiChLink* MakeMultiChLink();                                          // 3
-    virtual TChSelectLink* MakeChSelectLink(std::int32_t id, IMultiCh* set);          // 4
-    virtual TCursorCtlLink* MakeCursorCtlLink(std::int32_t id, IMultiCh* set);        // 5
-    virtual TScaleCtlLink* MakeScaleCtlLink(std::int32_t id, IMultiCh* set);          // 6
-    virtual TScrollCtlLink* MakeScrollCtlLink(std::int32_t id, TMultiChLink& layer);  // 7
-    virtual TZoomCtlLink* MakeZoomCtlLink(std::int32_t id, IMultiCh* set);            // 8
+    virtual TMultiChLink* MakeMultiChLink();                                         // 3
+    virtual TChSelectLink* MakeChSelectLink(std::int32_t id, IMultiCh* set);         // 4
+    virtual TCursorCtlLink* MakeCursorCtlLink(std::int32_t id, IMultiCh* set);       // 5
+    virtual TScaleCtlLink* MakeScaleCtlLink(std::int32_t id, IMultiCh* set);         // 6
+    virtual TScrollCtlLink* MakeScrollCtlLink(std::int32_t id, TMultiChLink& layer); // 7
+    virtual TZoomCtlLink* MakeZoomCtlLink(std::int32_t id, IMultiCh* set);           // 8
     /// 9: a window for analyses over layer's set; windowsChanged hears it close itself.
     virtual TAnalyserWndLink* MakeAnalyserWndLink(TMultiChLink& layer, ENotify* windowsChanged);
     /// 10: an RMS trace reading settings (the lines of an "RMSWnd" section; nil: none).

@@ -89,7 +89,8 @@ bool TViewDlg::CreateControls()
 
     y += kRowStep;
     CreateLabel("Measure", kLeft, y + 3, kFieldX - kLeft, kRowHeight - 4, Handle);
-    EndpointsButton = CreateStyledButton("endpoints", BS_CHECKBOX, kFieldX, y, 90, kRowHeight, Handle, kEndpointsId);
+    EndpointsButton =
+        CreateStyledButton("endpoints", BS_CHECKBOX, kFieldX, y, 90, kRowHeight, Handle, kEndpointsId);
     StatsButton = CreateStyledButton("stats", BS_CHECKBOX, kFieldX + 95, y, 60, kRowHeight, Handle, kStatsId);
     ShowReadout();
 
