@@ -7,17 +7,21 @@
 #include "tests/ScratchFolder.h"
 #include "tests/wavefile/WaveBytes.h"
 #include "text/PathName.h"
+#include "timedomain/ui/RMSDlg.h"
+#include "timedomain/ui/RMSView.h"
 #include "timedomain/ui/ViewDlg.h"
 #include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"
 #include "ui/framework/GenMenu.h"
 #include "ui/framework/MsgLoop.h"
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace vk27 {
@@ -173,6 +177,11 @@ protected:
         const std::string path = Folder / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     /// Opens a wave of named channels (400 frames of a ramp at 10 kHz).
     void OpenWave(const std::string& file, const std::vector<std::string>& names)
@@ -579,11 +588,6 @@ TEST(ExportTitle, SaysWhatTheCursorsSelect)
 class MainWindowExport : public PlotWindow {
 protected:
     void SetUp() override { OpenWave("two.wav", {"Audio", "Flow"}); }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
 };
 
 TEST_F(MainWindowExport, WholeWaveTakesTheNewNameInTheChosenFormat)
@@ -800,6 +804,246 @@ TEST_F(AnalysisWindows, TraceFollowsTheChannelAndItsReadoutReachesTheCopies)
     const std::string readout = link.ReadoutText();
     EXPECT_EQ(readout.rfind("RMS:", 0), 0u) << readout;
     EXPECT_NE(Window->ReadoutsText().find(readout), std::string::npos);
+}
+
+/// Settings lines as a view preset's section gives them.
+TRef<IStrIn> Settings(const std::string& lines)
+{
+    return OpenStrInFromMemory("VK27Settings\r\n" + lines, "VK27Settings");
+}
+
+TEST_F(AnalysisWindows, SettingsLinesChooseReadoutScaleAndChannel)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    struct TCase {
+        const char* Lines;
+        const char* Readout;
+        std::int32_t Scale;
+        std::int32_t Channel;
+    };
+    const TCase cases[] = {
+        {"", "endpoints", 12, 1},
+        {"readout=stats", "stats", 12, 1},
+        {"readout=RMS_dB", "", 12, 1},
+        {"scale=2", "endpoints", 12, 1},
+        {"scale=15", "endpoints", 12, 1},
+        {"scale=3", "endpoints", 3, 1},
+        {"scale=14", "endpoints", 14, 1},
+        {"CH=2", "endpoints", 12, 2},
+        {"CH=3", "endpoints", 12, 0},
+        {"CH=0", "endpoints", 12, 1},
+        {"scale=x\r\nCH=2\r\nreadout=stats", "stats", 12, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Lines);
+        Window->CloseAnalysesFrom(1);
+        ASSERT_EQ(Window->OpenRmsTrace(Settings(c.Lines).Get(), false), 1);
+        TAnalyserWndLink& link = *Window->GetAnalysis(1);
+        EXPECT_EQ(link.GetView()->GetReadout(), c.Readout);
+        EXPECT_EQ(link.GetPlot().GetReadoutKind(), c.Readout);
+        EXPECT_EQ(link.GetTrace().GetYExp(), c.Scale);
+        EXPECT_EQ(link.GetView()->GetBoundChannel(), c.Channel);
+        // The trace plot carries the analysis mode.
+        EXPECT_EQ(link.GetTrace().GetDrawMode(), 3);
+    }
+
+    // The RMS lines: "Hamming" doubles the default window unless a length came before it.
+    struct TRmsCase {
+        const char* Lines;
+        double WindowMs;
+        bool Explicit, Hamming, Db;
+        float DbRef;
+    };
+    const TRmsCase rmsCases[] = {
+        {"", 20.0, false, false, false, 0.0f},
+        {"Hamming", 40.0, false, true, false, 0.0f},
+        {"window_ms=25\r\nHamming", 25.0, true, true, false, 0.0f},
+        {"Hamming\r\nwindow_ms=25", 25.0, true, true, false, 0.0f},
+        {"window_ms=0\r\nwindow_ms=-3", 20.0, false, false, false, 0.0f},
+        {"dB\r\ndB_ref=94", 20.0, false, false, true, 94.0f},
+    };
+    for (const TRmsCase& c : rmsCases) {
+        SCOPED_TRACE(c.Lines);
+        TRef<TRMSView> view(New<TRMSView>(Settings(c.Lines).Get()));
+        EXPECT_EQ(view->GetWindowMs(), c.WindowMs);
+        EXPECT_EQ(view->IsWindowExplicit(), c.Explicit);
+        EXPECT_EQ(view->IsHamming(), c.Hamming);
+        EXPECT_EQ(view->IsDbMode(), c.Db);
+        EXPECT_EQ(view->GetDbRef(), c.DbRef);
+    }
+}
+
+TEST_F(AnalysisWindows, SameAnalysisNeedsTheSameKindOfWindow)
+{
+    auto same = [](const char* a, const char* b) {
+        TRef<TRMSView> first(New<TRMSView>(Settings(a).Get()));
+        TRef<TRMSView> second(New<TRMSView>(Settings(b).Get()));
+        return first->SameAs(second.Get());
+    };
+    EXPECT_TRUE(same("window_ms=30\r\ndB", "window_ms=30\r\ndB"));
+    // A preset asking for the windowed trace does not reuse a rectangular one.
+    EXPECT_FALSE(same("window_ms=30", "window_ms=30\r\nHamming"));
+    EXPECT_FALSE(same("window_ms=30", "window_ms=31"));
+    EXPECT_FALSE(same("window_ms=30", ""));
+    EXPECT_FALSE(same("dB", ""));
+    EXPECT_FALSE(same("dB\r\ndB_ref=3", "dB"));
+    EXPECT_FALSE(same("CH=1", "CH=2"));
+    EXPECT_FALSE(same("readout=stats", ""));
+    // A length not given explicitly is not compared.
+    EXPECT_TRUE(same("", ""));
+    TRef<TRMSView> rms(New<TRMSView>(nullptr));
+    TRef<TGenView> base(New<TGenView>(nullptr));
+    EXPECT_FALSE(rms->SameAs(base.Get()));
+}
+
+TEST_F(AnalysisWindows, DialogTogglesTheReadoutAndCancelRestoresTheWindow)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    OpenRms();
+    TAnalyserWndLink& link = *Window->GetAnalysis(1);
+    TGenView& view = *link.GetView();
+    ASSERT_EQ(view.GetReadout(), "endpoints");
+
+    // "stats" pressed twice leaves the window without a readout; OK keeps that.
+    bool checkedBetween = false;
+    Answer(IDOK, [&](TWndHandle dialog) {
+        Fake.ClickButton(GetControl(dialog, TViewDlg::kStatsId));
+        checkedBetween = IsButtonChecked(GetControl(dialog, TViewDlg::kStatsId)) &&
+                         !IsButtonChecked(GetControl(dialog, TViewDlg::kEndpointsId));
+        Fake.ClickButton(GetControl(dialog, TViewDlg::kStatsId));
+    });
+    link.OpenSettings();
+    EXPECT_TRUE(checkedBetween);
+    EXPECT_EQ(view.GetReadout(), "");
+    EXPECT_EQ(link.GetPlot().GetReadoutKind(), "");
+
+    // Another channel, scale and readout, then Cancel: the window is as it was.
+    std::int32_t boundInDialog = 0;
+    Answer(IDCANCEL, [&](TWndHandle dialog) {
+        const TWndHandle list = GetControl(dialog, TViewDlg::kChannelId);
+        SelectListItem(list, 1);
+        Fake.SendMessage(dialog, WM_COMMAND, MakeWParam(TViewDlg::kChannelId, CBN_SELCHANGE), list.Pack());
+        boundInDialog = view.GetBoundChannel();
+        view.SetScale(5);
+        Fake.ClickButton(GetControl(dialog, TViewDlg::kEndpointsId));
+    });
+    link.OpenSettings();
+    EXPECT_EQ(boundInDialog, 2);
+    EXPECT_EQ(view.GetBoundChannel(), 1);
+    EXPECT_EQ(link.GetTrace().GetYExp(), 12);
+    EXPECT_EQ(view.GetReadout(), "");
+}
+
+TEST_F(AnalysisWindows, RenamedSourceDetachesTheAnalysis)
+{
+    OpenWave("first.wav", {"Mic", "flow"});
+    Window->SelectChannel(2);
+    OpenRms();
+    TAnalyserWndLink& link = *Window->GetAnalysis(1);
+    ASSERT_NE(link.GetView()->GetSource(), nullptr);
+    const std::vector<float> before = Trace(1);
+    ASSERT_EQ(before.size(), 400u);
+
+    // The next wave has a channel 2 of the same name: the analysis goes on with it.
+    OpenWave("second.wav", {"Mic", "flow"});
+    EXPECT_EQ(link.GetView()->GetSource(), Window->GetChannel(2));
+    EXPECT_EQ(Trace(1).size(), 400u);
+
+    // Here channel 2 is another signal: the analysis lets it go rather than show its RMS.
+    OpenWave("third.wav", {"Mic", "Pressure"});
+    EXPECT_EQ(link.GetView()->GetSource(), nullptr);
+    EXPECT_TRUE(Trace(1).empty());
+    // Channel 1 renamed in place detaches an analysis bound to it as well.
+    Window->CloseAnalysesFrom(1);
+    Window->SelectChannel(1);
+    OpenRms();
+    ASSERT_EQ(Window->GetAnalysis(1)->GetView()->GetSource(), Window->GetChannel(1));
+    OpenWave("fourth.wav", {"Audio", "Pressure"});
+    EXPECT_EQ(Window->GetAnalysis(1)->GetView()->GetSource(), nullptr);
+}
+
+TEST_F(AnalysisWindows, SavedTraceReadsBackAndAFailedSaveKeepsTheOldFile)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    OpenRms();
+    TAnalyserWndLink& link = *Window->GetAnalysis(1);
+    IWaveImg* image = link.GetTrace().GetImage();
+    image->Fill(image->GetCount());
+    std::vector<std::int16_t> raw(400);
+    ASSERT_EQ(image->ReadRaw(raw.data(), 1, 0, 400), 400);
+
+    const std::string name = Folder / "trace.wav";
+    ASSERT_TRUE(link.Save(name.c_str(), 0));
+    // The window's own text format: an RMS trace has none.
+    EXPECT_FALSE(link.Save((Folder / "trace.txt").c_str(), kOwnTextFormat));
+
+    // A file that may not grow past 1500 bytes fails its writes as a full disk does: the
+    // 1024-byte header goes out, the 800 bytes of samples do not.
+    const std::string old = Read(name);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1500;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = link.Save(name.c_str(), 0);
+    // Through the Save button of the window's dialog (agreeing to overwrite) it is shown.
+    Prompter.FileAnswers = {name};
+    Prompter.BoxAnswers = {IDOK, IDOK};
+    Answer(IDCANCEL, [&](TWndHandle dialog) { Fake.ClickButton(GetControl(dialog, TViewDlg::kSaveId)); });
+    link.OpenSettings();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(Read(name), old);
+    ASSERT_FALSE(Prompter.Boxes.empty());
+    EXPECT_EQ(Prompter.Boxes.back().Text, "Unable to write " + name);
+    EXPECT_EQ(Prompter.Boxes.back().Caption, "Save");
+
+    // The reader takes the trace back as a channel of its own.
+    ASSERT_TRUE(Window->OpenFile(name, false, false));
+    ASSERT_EQ(Window->ChannelCount(), 1);
+    IWaveImg* back = Window->GetChannel(1)->GetImage();
+    EXPECT_EQ(ImageChannelName(back), "RMS");
+    back->Fill(400);
+    std::vector<std::int16_t> readBack(400);
+    ASSERT_EQ(back->ReadRaw(readBack.data(), 1, 0, 400), 400);
+    EXPECT_EQ(readBack, raw);
+}
+
+TEST_F(AnalysisWindows, RmsDialogChecksTheWindowLength)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    std::string dbCaption, hammingWindow;
+    // 0.1 ms: at least 0.3 ms, at most 614.3 ms.
+    Answer(IDOK, [&](TWndHandle dialog) {
+        dbCaption = GetControlText(GetControl(dialog, TRMSDlg::kDbId));
+        Fake.ClickButton(GetControl(dialog, TRMSDlg::kHammingId));
+        hammingWindow = GetText(GetControl(dialog, TRMSDlg::kWindowId));
+        const TWndHandle field = GetControl(dialog, TRMSDlg::kWindowId);
+        SetText(field, "0.2");
+        Fake.ClickButton(GetControl(dialog, IDOK));
+        EXPECT_EQ(GetText(field), "0.300");
+        SetText(field, "700");
+        Fake.ClickButton(GetControl(dialog, IDOK));
+        EXPECT_EQ(GetText(field), "614.300");
+        SetText(field, "12.5");
+    });
+    Window->OnCommand(cmd::kRmsTrace, 0, {});
+    ASSERT_EQ(Window->GetAnalysisCount(), 1);
+    EXPECT_EQ(hammingWindow, "40.000");
+    ASSERT_GE(Prompter.Boxes.size(), 2u);
+    EXPECT_EQ(Prompter.Boxes[0].Text, "Window length below limit");
+    EXPECT_EQ(Prompter.Boxes[0].Caption, "RMS trace");
+    EXPECT_EQ(Prompter.Boxes[1].Text, "Window length above limit");
+    auto* rms = dynamic_cast<TRMSView*>(Window->GetAnalysis(1)->GetView());
+    ASSERT_NE(rms, nullptr);
+    EXPECT_EQ(rms->GetWindowMs(), 12.5);
+    EXPECT_TRUE(rms->IsHamming());
+    // The level that reads 0 dB: range / 4.
+    EXPECT_EQ(dbCaption, DbCheckCaption(0.0f, Window->GetChannel(1)->GetImage()->GetRange(), "Volts"));
+    EXPECT_EQ(DbCheckCaption(0.0f, 20.0, "Pa"), "dB rel 5.000 Pa RMS");
+    EXPECT_EQ(DbCheckCaption(20.0f, 20.0, "Pa"), "dB rel 0.500000 Pa RMS");
 }
 
 } // namespace

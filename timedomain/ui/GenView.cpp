@@ -1,11 +1,15 @@
 #include "timedomain/ui/GenView.h"
 
+#include "text/PathName.h"
 #include "timedomain/ui/ViewDlg.h"
+#include "ui/FileDlg.h"
 #include "ui/WaveSup.h"
+#include "ui/framework/GenDef.h"
 #include "wave/WaveDescriptor.h"
 #include "wave/WavePipe.h"
 #include "wavefile/SaveWave.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -168,6 +172,37 @@ bool TGenView::Save(const char* fileName, std::int32_t format)
         return false;
     }
     return writer.CloseWriter();
+}
+
+bool TGenView::SaveWithDialog()
+{
+    if (!PlotWave)
+        return false;
+    std::string filter = kWaveFormatFilter;
+    const std::string own = OwnTextFilter();
+    if (!own.empty())
+        filter += ";;" + own;
+    const std::string title = Title();
+    std::string name;
+    if (IMultiCh* set = Set) {
+        char analysisName[kStrLineLength] = {};
+        set->GetAnalysisName("trace", analysisName, kStrLineLength);
+        name = analysisName;
+    }
+    std::int32_t choice = 0;
+    if (!SaveFileDialog(name, "Save " + (title.empty() ? std::string("trace") : title), filter, choice,
+                        "wav"))
+        return false;
+    const std::int32_t format = choice == kWaveFormatCount && !own.empty()
+                                    ? kOwnTextFormat
+                                    : std::clamp(choice, 0, kWaveFormatCount - 1);
+    name = WithExtension(name, format == kOwnTextFormat ? OwnTextExtension() : FormatExtension(format));
+    if (!CheckWritable(name, {}, "Save"))
+        return false;
+    if (Save(name.c_str(), format))
+        return true;
+    TaskMessage("Unable to write " + name, "Save", MB_OK);
+    return false;
 }
 
 void TGenView::SourceChanged(std::int32_t, std::int32_t)

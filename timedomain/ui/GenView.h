@@ -77,6 +77,14 @@ public:
     virtual void RunSource(IWaveSourceC* source, std::int32_t mode);
     virtual void RunAction(std::int32_t /*index*/) {} // 22
 
+    /// The Save dialog for the trace (the writer's formats, and the window's own text format
+    /// when it has one), then Save; a failure is shown as "Unable to write " + name. True when
+    /// the file was written.
+    bool SaveWithDialog();
+    /// The Save dialog's filter entry of the window's own text format ("" here: none).
+    virtual std::string OwnTextFilter() { return {}; }
+    virtual std::string OwnTextExtension() { return {}; }
+
     /// The trace from pipe into the plot's wave object; nothing while not ready.
     void RunPipe(IWavePipe* pipe, std::int32_t mode);
     /// The trace from filter connected to the bound channel; nothing while not ready.

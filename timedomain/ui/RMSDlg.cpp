@@ -61,15 +61,18 @@ void TRMSDlg::CreateExtraControls(std::int32_t top)
 
 void TRMSDlg::SetWindowText(double windowMs)
 {
-    Setting = true;
     SetFloatText(WindowField, 3, windowMs);
-    Setting = false;
-    Edited = false;
+    ShownWindowText = GetText(WindowField);
+}
+
+bool TRMSDlg::WindowEdited() const
+{
+    return GetText(WindowField) != ShownWindowText;
 }
 
 bool TRMSDlg::OkPressed()
 {
-    if (!Edited)
+    if (!WindowEdited())
         return true;
     const double value = ReadTypedNumber(GetText(WindowField));
     const double dtMs = Rms.SamplePeriodMs();
@@ -88,22 +91,17 @@ bool TRMSDlg::OkPressed()
         }
     }
     Rms.SetWindowMs(value);
-    Edited = false;
     return true;
 }
 
 void TRMSDlg::Command(std::int32_t id, std::int32_t notification, TWndHandle control)
 {
     switch (id) {
-    case kWindowId:
-        if (notification == static_cast<std::int32_t>(EN_CHANGE) && !Setting)
-            Edited = true;
-        return;
     case kHammingId: {
         const bool on = !Rms.IsHamming();
         SetButtonChecked(HammingButton, on);
         // The cosine window is about half as wide: the length follows, unless being typed.
-        if (!Edited) {
+        if (!WindowEdited()) {
             const double windowMs = Rms.GetWindowMs() * (on ? 2.0 : 0.5);
             SetWindowText(windowMs);
             Rms.SetWindowMs(windowMs);

@@ -43,13 +43,14 @@ protected:
 
 private:
     void SetWindowText(double windowMs);
+    /// The user changed the window field since the dialog last set it.
+    bool WindowEdited() const;
 
     TRMSView& Rms;
     TWndHandle WindowField;
     TWndHandle HammingButton;
     TWndHandle DbButton;
-    bool Edited = false;  // the user typed in the window field since it was last set
-    bool Setting = false; // the dialog itself is setting the field's text
+    std::string ShownWindowText; // what the dialog last put in the window field
     double OpenedWindowMs = 0.0;
     bool OpenedHamming = false;
     bool OpenedDb = false;

@@ -23,7 +23,8 @@ constexpr std::int32_t kButtonHeight = 25;
 // OK and Cancel sit at y 14 and 52 in the right-hand column; Apply and Close continue it.
 constexpr std::int32_t kApplyY = 90;
 constexpr std::int32_t kCloseY = 128;
-constexpr std::int32_t kMinimumHeight = kCloseY + kButtonHeight + 14;
+constexpr std::int32_t kSaveY = 166;
+constexpr std::int32_t kMinimumHeight = kSaveY + kButtonHeight + 14;
 constexpr std::int32_t kDropListHeight = 160;
 
 void ShowControl(TWndHandle control, bool visible)
@@ -113,8 +114,12 @@ bool TViewDlg::CreateControls()
     ShowControl(ApplyButton, false);
     EnableControl(ApplyButton, false);
     CloseButton = CreateButton(CloseText(), x, kCloseY, kButtonWidth, kButtonHeight, Handle, kCloseId);
-    if (Modal)
+    // A window being opened has no trace to save yet, nor is it to be closed.
+    SaveButton = CreateButton("Save", x, kSaveY, kButtonWidth, kButtonHeight, Handle, kSaveId);
+    if (Modal) {
         ShowControl(CloseButton, false);
+        ShowControl(SaveButton, false);
+    }
     return true;
 }
 
@@ -156,6 +161,9 @@ void TViewDlg::Command(std::int32_t id, std::int32_t notification, TWndHandle co
         return;
     case kCloseId:
         EndModal(kClosed);
+        return;
+    case kSaveId:
+        View.SaveWithDialog();
         return;
     default:
         TGenDlg::Command(id, notification, control);

@@ -24,6 +24,7 @@ public:
     static constexpr std::int32_t kActionId = 105;
     static constexpr std::int32_t kApplyId = 106;
     static constexpr std::int32_t kCloseId = 107;
+    static constexpr std::int32_t kSaveId = 108;
     /// RunModal's answers beyond OK and Cancel: the window is to close; an action ran.
     static constexpr std::int32_t kClosed = 3;
     static constexpr std::int32_t kActionRan = 4;
@@ -50,6 +51,7 @@ public:
     TWndHandle GetActionButton() const { return ActionButton; }
     TWndHandle GetApplyButton() const { return ApplyButton; }
     TWndHandle GetCloseButton() const { return CloseButton; }
+    TWndHandle GetSaveButton() const { return SaveButton; }
     TScaleSup* GetScaleControl() const { return ScaleControl.Get(); }
 
 protected:
@@ -80,6 +82,7 @@ private:
     TWndHandle ActionButton;
     TWndHandle ApplyButton;
     TWndHandle CloseButton;
+    TWndHandle SaveButton;
     // What Cancel restores.
     std::int32_t OpenedChannel = 0;
     std::int32_t OpenedScale = 12;
