@@ -220,7 +220,13 @@ private:
     struct TViewWalk {
         std::vector<std::int32_t> InProgress;
         std::int32_t Visits = 0;
+        bool FirstAnalysis = false; ///< the next analysis replaces the windows after Position
+        std::int32_t Position = 0;  ///< analysis windows placed so far
     };
+    /// An analysis section of a view at the walk's next position: a window there that shows the
+    /// same analysis is kept, otherwise the windows from there on make way for a new one. Nil
+    /// (an empty section) places nothing.
+    void PlaceAnalysis(TGenView* view, TViewWalk& walk);
     bool MatchesView(IStrInList& views, std::int32_t index, TViewWalk& walk);
     void ApplyView(IStrInList& views, std::int32_t index, TViewWalk& walk);
     void ApplyViewLines(IStrInList& views, IStrIn& reader, TViewWalk& walk);

@@ -1046,5 +1046,36 @@ TEST_F(AnalysisWindows, RmsDialogChecksTheWindowLength)
     EXPECT_EQ(DbCheckCaption(20.0f, 20.0, "Pa"), "dB rel 0.500000 Pa RMS");
 }
 
+TEST_F(AnalysisWindows, ViewPresetsPlaceRmsTraces)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    OpenList("preset:view=dB\r\nRMSWnd\r\ndB\r\nCH=2\r\nend_RMSWnd\r\nend_preset\r\n"
+             "preset:view=more\r\nappend_analyses\r\nRMSWnd\r\nHamming\r\nend_RMSWnd\r\nend_preset\r\n"
+             "preset:view=none\r\nRMSWnd\r\nend_RMSWnd\r\nend_preset\r\n");
+    // The list applied its first view: one trace, in dB, of channel 2.
+    ASSERT_EQ(Window->GetAnalysisCount(), 1);
+    auto* first = dynamic_cast<TRMSView*>(Window->GetAnalysis(1)->GetView());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsDbMode());
+    EXPECT_EQ(first->GetBoundChannel(), 2);
+    EXPECT_EQ(ImageChannelName(Window->GetAnalysis(1)->GetTrace().GetImage()), "dB");
+    // A dB trace is drawn with a tick every 10 dB.
+    EXPECT_EQ(Window->GetAnalysis(1)->GetTrace().GetYTic(), 10.0f);
+
+    IStrInList& views = *Window->GetState().ViewPresets;
+    // "append_analyses" keeps the windows there are and adds the trace after them.
+    Window->ApplyViewPreset(views, 2, true, false);
+    ASSERT_EQ(Window->GetAnalysisCount(), 2);
+    EXPECT_EQ(Window->GetAnalysis(1)->GetView(), first);
+    EXPECT_TRUE(dynamic_cast<TRMSView*>(Window->GetAnalysis(2)->GetView())->IsHamming());
+    // A view that replaces the analyses starts over; an empty section makes no window.
+    Window->ApplyViewPreset(views, 3, true, false);
+    EXPECT_EQ(Window->GetAnalysisCount(), 0);
+    Window->ApplyViewPreset(views, 1, true, false);
+    EXPECT_EQ(Window->GetAnalysisCount(), 1);
+    Fake.DeliverPosted();
+    EXPECT_EQ(ViewItem(cmd::kAnalysisWindow1), "RMS trace &1.");
+}
+
 } // namespace
 } // namespace vk27
