@@ -298,7 +298,20 @@ void TMWndVK27::RebuildViewMenu()
     for (std::int32_t i = 1; i <= GetAnalysisCount(); ++i)
         MenuButtons.AddCommand(cmd::kAnalysisWindow1 + i - 1, AnalysisMenuText(i));
     MenuButtons.Refresh();
-    MenuButtons.SetShown(true);
+    ShowMenuButtons();
+}
+
+void TMWndVK27::ShowMenuButtons()
+{
+    // A narrow window puts the zoom panel over the bar; a covered bar is not shown, since a
+    // window that is never painted would hold up the paced steps, which wait for painting.
+    MenuButtons.SetShown(CurrentLayout().ZoomX >= kMenuButtonsX + kMenuButtonsWidth);
+}
+
+void TMWndVK27::OnSize(std::int32_t kind)
+{
+    TMWndPlot::OnSize(kind);
+    ShowMenuButtons();
 }
 
 void TMWndVK27::FillViewOpenMenu()

@@ -135,6 +135,8 @@ public:
     void OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle control) override;
     /// Posts the rebuild of the View menu and the button bar (once until it ran).
     void LayoutHook() override;
+    /// The layout, then the button bar where the zoom panel leaves room for it.
+    void OnSize(std::int32_t kind) override;
 
     void ChannelsAdded() override;
     void SetRebuilt() override;
@@ -149,6 +151,7 @@ private:
 
     TMenuHandle BuildMenuBar();
     void FillViewOpenMenu();
+    void ShowMenuButtons();
     /// The set shows another wave, or an empty plot (waveName empty).
     void WaveChanged(const std::string& waveName);
     /// After a preset list: the presets take the sections and settings it gave, and its first
