@@ -2,6 +2,7 @@
 // the per-channel drawing presets, with waves read through the real channel set.
 #include "shell/MWndPlot.h"
 #include "shell/MWndVK27.h"
+#include "tests/FileSizeLimit.h"
 #include "tests/ScratchFolder.h"
 #include "tests/support/FakeWindowAdapter.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -15,13 +16,11 @@
 #include "ui/framework/GenMenu.h"
 #include "ui/framework/MsgLoop.h"
 
-#include <csignal>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace vk27 {
@@ -980,20 +979,16 @@ TEST_F(AnalysisWindows, SavedTraceReadsBackAndAFailedSaveKeepsTheOldFile)
     // A file that may not grow past 1500 bytes fails its writes as a full disk does: the
     // 1024-byte header goes out, the 800 bytes of samples do not.
     const std::string old = Read(name);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1500;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = link.Save(name.c_str(), 0);
-    // Through the Save button of the window's dialog (agreeing to overwrite) it is shown.
-    Prompter.FileAnswers = {name};
-    Prompter.BoxAnswers = {IDOK, IDOK};
-    Answer(IDCANCEL, [&](TWndHandle dialog) { Fake.ClickButton(GetControl(dialog, TViewDlg::kSaveId)); });
-    link.OpenSettings();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool written = true;
+    {
+        const TFileSizeLimit fullDisk(1500);
+        written = link.Save(name.c_str(), 0);
+        // Through the Save button of the window's dialog (agreeing to overwrite) it is shown.
+        Prompter.FileAnswers = {name};
+        Prompter.BoxAnswers = {IDOK, IDOK};
+        Answer(IDCANCEL, [&](TWndHandle dialog) { Fake.ClickButton(GetControl(dialog, TViewDlg::kSaveId)); });
+        link.OpenSettings();
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(Read(name), old);
     ASSERT_FALSE(Prompter.Boxes.empty());
