@@ -112,6 +112,17 @@ const TLayoutCase kLayoutCases[] = {
      48,
      {0, 10, 100, 30}},
     {"no_client", {-10, -10, 20, 1}, 300, 240, true, {0, 48, 0, 48}, 48, 48, {0, 0, 0, 0}},
+    // Analyses without plots share the area by themselves; with window A they end at u.
+    {"analyses_only", {800, 500, 20, 0, 2}, 616, 275, false, {}, 264, 192, {0, 480, 800, 500}},
+    {"four_analyses_tf_a",
+     {800, 500, 20, 1, 4, 0, false, true},
+     616,
+     275,
+     true,
+     {0, 48, 800, 82},
+     288,
+     240,
+     {0, 480, 800, 500}},
 };
 
 class PlotLayout : public testing::TestWithParam<TLayoutCase> {};
@@ -131,6 +142,16 @@ TEST_P(PlotLayout, PlacesTheWindows)
     EXPECT_EQ(layout.Status, c.Status);
     EXPECT_GE(layout.Layer.Bottom, layout.Layer.Top);
     EXPECT_GE(layout.Layer.Right, layout.Layer.Left);
+    // The analysis windows follow the plots without gap, each 3/2 of a plot, to the end.
+    std::int32_t top = c.HasLayer ? layout.Layer.Bottom : 48;
+    for (std::int32_t j = 0; j < c.In.Analyses; ++j) {
+        const TRect& window = layout.Analyses[static_cast<std::size_t>(j)];
+        EXPECT_EQ(window.Top, top) << j;
+        EXPECT_EQ(window.Right, std::max(0, c.In.Width)) << j;
+        top = window.Bottom;
+    }
+    if (c.In.Analyses > 0)
+        EXPECT_EQ(top, layout.PlotEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlotLayout, testing::ValuesIn(kLayoutCases),
