@@ -172,6 +172,12 @@ std::string OwnWave(const std::vector<std::string>& entries, std::int32_t words)
     return block + test::Words(test::Ramp(words));
 }
 
+/// Settings lines as a view preset's section gives them.
+TRef<IStrIn> Settings(const std::string& lines)
+{
+    return OpenStrInFromMemory("VK27Settings\r\n" + lines, "VK27Settings");
+}
+
 class PlotWindow : public testing::Test {
 protected:
     PlotWindow()
@@ -521,6 +527,34 @@ TEST_F(PlotWindowCopy, ImageIsTheStripsAndAxisAtFourTimesTheSize)
     EXPECT_EQ(Fake.ClipboardImage.Width, 0);
 }
 
+TEST_F(PlotWindowCopy, AnalysisWindowsJoinTheImageTheReadoutsAndThePrintout)
+{
+    ASSERT_EQ(Window->OpenRmsTrace(Settings("readout=stats").Get(), false), 1);
+    Window->FinishPlots();
+    const TRect trace = Placed(Window->GetAnalysis(1)->GetPlot().GetHandle());
+    // The analysis window's strip between the plots' and the axis.
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kCopyImage));
+    EXPECT_EQ(Fake.ClipboardImage.Height,
+              4 * (Window->CurrentLayout().Layer.Bottom - 48 + trace.Bottom - trace.Top + 15));
+    EXPECT_EQ(RecordedCalls("columns"), 3);
+
+    const std::string readout = Window->GetAnalysis(1)->ReadoutText();
+    ASSERT_EQ(readout.rfind("RMS:", 0), 0u) << readout;
+    EXPECT_NE(readout.find("Mean"), std::string::npos) << readout;
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kCopyReadouts));
+    const std::string first = Window->GetPlots().GetPane(1)->GetReadoutText();
+    const std::string second = Window->GetPlots().GetPane(2)->GetReadoutText();
+    EXPECT_EQ(Fake.ClipboardText, FormatReadouts(true, "two", 10.0, 20.0, {first, second, readout}, {}));
+
+    Prompter.BoxAnswers = {IDOK};
+    Fake.DrawCalls.clear();
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kPrintImage));
+    bool printed = false;
+    for (const auto& call : Fake.DrawCalls)
+        printed = printed || (call.What == "text" && call.Text.rfind("RMS:", 0) == 0);
+    EXPECT_TRUE(printed);
+}
+
 struct TPrintCase {
     const char* Name;
     std::int32_t Answer;
@@ -724,11 +758,11 @@ protected:
             fake.ClickButton(GetControl(dialog, id));
         });
     }
-    /// Opens an RMS trace through the View menu's command, confirming its dialog.
+    /// Opens an RMS trace from the View menu, confirming its dialog.
     void OpenRms(std::int32_t answer = IDOK)
     {
         Answer(answer);
-        Window->OnCommand(cmd::kRmsTrace, 0, {});
+        ASSERT_TRUE(Fake.TriggerMenuItem(Fake.GetMenu(Window->GetHandle()), cmd::kRmsTrace));
         Fake.DeliverPosted();
     }
     TRect PlacedAnalysis(std::int32_t i) { return Placed(Window->GetAnalysis(i)->GetPlot().GetHandle()); }
@@ -824,12 +858,6 @@ TEST_F(AnalysisWindows, TraceFollowsTheChannelAndItsReadoutReachesTheCopies)
     const std::string readout = link.ReadoutText();
     EXPECT_EQ(readout.rfind("RMS:", 0), 0u) << readout;
     EXPECT_NE(Window->ReadoutsText().find(readout), std::string::npos);
-}
-
-/// Settings lines as a view preset's section gives them.
-TRef<IStrIn> Settings(const std::string& lines)
-{
-    return OpenStrInFromMemory("VK27Settings\r\n" + lines, "VK27Settings");
 }
 
 TEST_F(AnalysisWindows, SettingsLinesChooseReadoutScaleAndChannel)
@@ -1091,6 +1119,46 @@ TEST_F(AnalysisWindows, ViewPresetsPlaceRmsTraces)
     EXPECT_EQ(Window->GetAnalysisCount(), 1);
     Fake.DeliverPosted();
     EXPECT_EQ(ViewItem(cmd::kAnalysisWindow1), "RMS trace &1.");
+}
+
+/// An analysis with actions, as the pitch window registers them.
+class TActionView : public TGenView {
+public:
+    TActionView() : TGenView(nullptr) {}
+    void RunAction(std::int32_t index) override { Ran.push_back(index); }
+    std::vector<std::int32_t> Ran;
+
+protected:
+    ~TActionView() = default;
+};
+
+TEST_F(AnalysisWindows, ActionsRunFromTheDialogOfAnOpenWindow)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    TRef<TActionView> view(New<TActionView>());
+    for (std::int32_t i = 0; i < 65; ++i)
+        view->AddAction(i == 0 ? "Interp" : i == 1 ? "Replot" : "Epoch");
+    // At most 64.
+    EXPECT_EQ(view->GetActions().size(), 64u);
+    // Opened with the window, the dialog offers no actions.
+    bool listWhenOpened = true;
+    Answer(IDOK, [&](TWndHandle dialog) {
+        listWhenOpened = !GetControl(dialog, TViewDlg::kActionListId).IsNone();
+    });
+    ASSERT_EQ(Window->OpenAnalysis(view.Get(), true), 1);
+    EXPECT_FALSE(listWhenOpened);
+
+    std::string buttonText;
+    Answer(TViewDlg::kActionId, [&](TWndHandle dialog) {
+        const TWndHandle list = GetControl(dialog, TViewDlg::kActionListId);
+        SelectListItem(list, 1);
+        Fake.SendMessage(dialog, WM_COMMAND, MakeWParam(TViewDlg::kActionListId, CBN_SELCHANGE), list.Pack());
+        buttonText = GetControlText(GetControl(dialog, TViewDlg::kActionId));
+    });
+    Window->GetAnalysis(1)->OpenSettings();
+    EXPECT_EQ(buttonText, "Replot");
+    EXPECT_EQ(view->Ran, std::vector<std::int32_t>{1});
+    EXPECT_EQ(view->GetSelectedAction(), 1);
 }
 
 } // namespace
