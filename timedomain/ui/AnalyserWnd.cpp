@@ -88,7 +88,7 @@ std::string TAnalyserWndLink::ReadoutText()
 {
     if (Plot->IsReadoutPending())
         Plot->ReadoutStep();
-    return Plot->GetReadoutText();
+    return Plot->GetReadoutFields();
 }
 
 void TAnalyserWndLink::GetReadoutText(char* buffer, std::int32_t length)
