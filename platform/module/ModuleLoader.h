@@ -2,7 +2,7 @@
 // the external epoch-finder component built on it.
 #pragma once
 
-#include "timedomain/EpchFind.h"
+#include "timedomain/EpchFindFactory.h"
 #include "wave/COMDef.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // pitch-file form.
 #pragma once
 
-#include "timedomain/EpchFind.h"
+#include "timedomain/EpchFindFactory.h"
 #include "wavefile/GetWave.h"
 
 #include <iosfwd>

@@ -1,7 +1,7 @@
 // vk27-cli formants: the pitch-synchronous formant frames of a channel.
 #pragma once
 
-#include "timedomain/EpchFind.h"
+#include "timedomain/EpchFindFactory.h"
 #include "wavefile/GetWave.h"
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "platform/module/ModuleLoader.h"
 
 #include "tests/timedomain/EpochTestSource.h"
+#include "timedomain/EpchFind.h"
 #include "timedomain/F0Pipes.h"
 
 #include <cstdlib>
