@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace vk27 {
 namespace {
@@ -55,15 +56,21 @@ std::int32_t Nearest(double v)
     return static_cast<std::int32_t>(r);
 }
 
-/// Zero-crossing frequency in Hz of x[0..n-1] at dtMs: 1 / dt for an empty stretch.
-double Zcr(const float* x, std::int32_t n, double dtMs)
+/// Zero-crossing frequencies in Hz at dtMs of x[0..n-1] and of its start x[0..head-1]
+/// (head <= n), counted in one pass: 1 / dt for an empty stretch.
+std::pair<double, double> Zcr(const float* x, std::int32_t n, std::int32_t head, double dtMs)
 {
-    if (n <= 0)
-        return 1.0 / dtMs;
+    const auto frequency = [dtMs](std::int32_t count, std::int32_t length) {
+        return length <= 0 ? 1.0 / dtMs : count * 500.0 / (dtMs * length);
+    };
     std::int32_t count = 0;
-    for (std::int32_t i = 0; i + 1 < n; ++i)
+    std::int32_t i = 0;
+    for (; i + 1 < head; ++i)
         count += (x[i] >= 0.0f) != (x[i + 1] >= 0.0f) ? 1 : 0;
-    return count * 500.0 / (dtMs * n);
+    const std::int32_t headCount = count;
+    for (; i + 1 < n; ++i)
+        count += (x[i] >= 0.0f) != (x[i + 1] >= 0.0f) ? 1 : 0;
+    return {frequency(count, n), frequency(headCount, head)};
 }
 
 std::int32_t ClampIndex(std::int64_t v, std::int64_t lo, std::int64_t hi)
@@ -246,8 +253,9 @@ bool TEpochACF::Voiced(double& z1) const
         pA = std::max(pA, std::fabs(s[i]));
     for (std::int32_t i = h; i < l; ++i)
         pB = std::max(pB, std::fabs(s[i]));
-    z1 = Zcr(Raw.data(), l * Set.Decimation, InputDtMs);
-    const double z2 = Zcr(Raw.data(), h * Set.Decimation, InputDtMs);
+    const auto [whole, head] = Zcr(Raw.data(), l * Set.Decimation, h * Set.Decimation, InputDtMs);
+    z1 = whole;
+    const double z2 = head;
     const double a = std::pow(10.0, Level / 20.0);
     double limit = ZcrBase;
     if (pA > a)
@@ -269,11 +277,29 @@ void TEpochACF::Residual(double z1)
         w *= Gamma;
         Coefs[k] *= w;
     }
+    // Four outputs at a time, each summed in the order of k as alone: the same values, with the
+    // sums no longer waiting on each other.
     float* e = E.data();
-    for (std::int32_t n = 0; n < l; ++n) {
+    const double* a = Coefs.data();
+    std::int32_t n = 0;
+    for (; n + 3 < l; n += 4) {
+        double r0 = 0.0, r1 = 0.0, r2 = 0.0, r3 = 0.0;
+        for (std::int32_t k = 0; k <= p; ++k) {
+            const float* x = s + n - k;
+            r0 += a[k] * x[0];
+            r1 += a[k] * x[1];
+            r2 += a[k] * x[2];
+            r3 += a[k] * x[3];
+        }
+        e[n] = static_cast<float>(r0);
+        e[n + 1] = static_cast<float>(r1);
+        e[n + 2] = static_cast<float>(r2);
+        e[n + 3] = static_cast<float>(r3);
+    }
+    for (; n < l; ++n) {
         double sum = 0.0;
         for (std::int32_t k = 0; k <= p; ++k)
-            sum += Coefs[k] * s[n - k];
+            sum += a[k] * s[n - k];
         e[n] = static_cast<float>(sum);
     }
     const double dt = Set.DtMs * z1 / 100.0;

@@ -80,7 +80,24 @@ std::int32_t SolveEpochPredictor(const double* x, std::int32_t n, std::int32_t o
     // r'k = phi(0, k), the first row of the matrix; the right-hand side is phi(1..p, 0).
     double* v = work.Vector.data();
     v[0] = 0.0;
-    for (std::int32_t k = 1; k <= order; ++k) {
+    // Four lags at a time, each summed in the order of i as alone: the same values, with the sums
+    // no longer waiting on each other.
+    std::int32_t k = 1;
+    for (; k + 3 <= order; k += 4) {
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const double* y = x + i - k;
+            s0 += x[i] * y[0];
+            s1 += x[i] * y[-1];
+            s2 += x[i] * y[-2];
+            s3 += x[i] * y[-3];
+        }
+        v[k] = s0 + nu[k];
+        v[k + 1] = s1 + nu[k + 1];
+        v[k + 2] = s2 + nu[k + 2];
+        v[k + 3] = s3 + nu[k + 3];
+    }
+    for (; k <= order; ++k) {
         double sum = 0.0;
         for (std::int32_t i = 0; i < n; ++i)
             sum += x[i] * x[i - k];

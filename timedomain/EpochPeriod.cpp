@@ -5,6 +5,49 @@
 
 namespace vk27 {
 
+namespace {
+
+/// Lags taken together: each keeps its own sum, added in the same order as alone, so the result
+/// is the same to the last bit while the sums no longer wait on each other.
+constexpr std::int32_t kLagBlock = 4;
+
+/// sums[l] = sum of e[j] e[j - (lag + l)] for j in first[l] .. end[l] - 1, l < count, where first
+/// and end rise with l (end by one per lag).
+void SumLagProducts(const float* e, std::int32_t lag, std::int32_t count, const std::int32_t* first,
+                    const std::int32_t* end, double* sums)
+{
+    const auto add = [&](double sum, std::int32_t l, std::int32_t from, std::int32_t to) {
+        for (std::int32_t j = from; j < to; ++j)
+            sum += static_cast<double>(e[j]) * e[j - lag - l];
+        return sum;
+    };
+    if (count < kLagBlock || first[kLagBlock - 1] > end[0]) {
+        for (std::int32_t l = 0; l < count; ++l)
+            sums[l] = add(0.0, l, first[l], end[l]);
+        return;
+    }
+    // The first terms of the later lags, then all four together, then the last terms.
+    const std::int32_t common = first[kLagBlock - 1];
+    double s0 = add(0.0, 0, first[0], common);
+    double s1 = add(0.0, 1, first[1], common);
+    double s2 = add(0.0, 2, first[2], common);
+    double s3 = 0.0;
+    const float* d = e - lag;
+    for (std::int32_t j = common; j < end[0]; ++j) {
+        const double x = e[j];
+        s0 += x * d[j];
+        s1 += x * d[j - 1];
+        s2 += x * d[j - 2];
+        s3 += x * d[j - 3];
+    }
+    sums[0] = s0;
+    sums[1] = add(s1, 1, end[0], end[1]);
+    sums[2] = add(s2, 2, end[0], end[2]);
+    sums[3] = add(s3, 3, end[0], end[3]);
+}
+
+} // namespace
+
 void CorrelatePeriods(std::span<const float> e, const TPeriodWindow& window, std::span<double> g,
                       std::span<double> q)
 {
@@ -17,19 +60,27 @@ void CorrelatePeriods(std::span<const float> e, const TPeriodWindow& window, std
     double ew = 0.0;
     for (std::int32_t i = h; i < len + window.MinLag; ++i)
         ew += static_cast<double>(e[i]) * e[i];
-    for (std::int32_t lag = window.MinLag; lag <= window.MaxLag; ++lag) {
-        // A lag longer than the block's start would reach before e[0]: those products are left out.
-        double sum = 0.0;
-        for (std::int32_t j = std::max(k, lag); j < len + lag; ++j)
-            sum += static_cast<double>(e[j]) * e[j - lag];
-        g[lag] = e0 > 0.0 ? sum / e0 : sum;
-        q[lag] = e0 > 0.0 && ew > 0.0 ? std::sqrt(ew / e0) : 1e-10;
-        if (lag < window.MaxLag)
-            ew += static_cast<double>(e[len + lag]) * e[len + lag];
-        if (len + lag - k >= h) {
-            ew -= static_cast<double>(e[k]) * e[k];
-            ++k;
+    for (std::int32_t lag0 = window.MinLag; lag0 <= window.MaxLag; lag0 += kLagBlock) {
+        const std::int32_t count = std::min(kLagBlock, window.MaxLag - lag0 + 1);
+        std::int32_t first[kLagBlock], end[kLagBlock];
+        for (std::int32_t l = 0; l < count; ++l) {
+            const std::int32_t lag = lag0 + l;
+            // A lag longer than the block's start would reach before e[0]: those products are
+            // left out.
+            first[l] = std::max(k, lag);
+            end[l] = len + lag;
+            q[lag] = e0 > 0.0 && ew > 0.0 ? std::sqrt(ew / e0) : 1e-10;
+            if (lag < window.MaxLag)
+                ew += static_cast<double>(e[len + lag]) * e[len + lag];
+            if (len + lag - k >= h) {
+                ew -= static_cast<double>(e[k]) * e[k];
+                ++k;
+            }
         }
+        double sums[kLagBlock];
+        SumLagProducts(e.data(), lag0, count, first, end, sums);
+        for (std::int32_t l = 0; l < count; ++l)
+            g[lag0 + l] = e0 > 0.0 ? sums[l] / e0 : sums[l];
     }
     g[window.MaxLag + 1] = 0.0;
 }
