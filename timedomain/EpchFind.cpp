@@ -312,6 +312,18 @@ void TEpochACF::Residual(double z1)
     Smoother.ProcessBackward(e, l - 1);
 }
 
+void TEpochACF::ObserveFrame(std::span<const float>, double) {}
+
+std::int32_t TEpochACF::ChooseLag(const TPeriodFrame& frame)
+{
+    return ChoosePeriod(frame.G, frame.Window, {PeakMin, SubRatio});
+}
+
+bool TEpochACF::IsPeriodic(const TPeriodFrame& frame, std::int32_t lag)
+{
+    return frame.G[lag] / frame.Q[lag] >= RhoMin;
+}
+
 TPeriodWindow TEpochACF::PeriodWindow() const
 {
     return {Set.MinLag, Set.MaxLag, Hop, Set.RefLen, SmootherSettle};
@@ -411,6 +423,7 @@ void TEpochACF::AnalyseFrame(std::int32_t& lag, double& f0Hz, std::int32_t& epoc
     double energy = 0.0;
     for (std::int32_t i = 0; i < l; ++i)
         energy += static_cast<double>(s[i]) * s[i];
+    ObserveFrame({s, static_cast<std::size_t>(l)}, energy);
     if (energy > 0.0) {
         const double ld = 10.0 * std::log10(energy / l);
         if (ld - kLevelRiseBelowDb > Level)
@@ -432,9 +445,10 @@ void TEpochACF::AnalyseFrame(std::int32_t& lag, double& f0Hz, std::int32_t& epoc
             FirstEpoch(advance);
         if (Hop > 0) {
             Hop = std::max(std::min(Hop, l - Set.MaxLag), Set.MinLag);
-            const TPeriodWindow window = PeriodWindow();
+            const TPeriodFrame frame = {{s, static_cast<std::size_t>(l)}, E, G, Q, PeriodWindow()};
+            const TPeriodWindow& window = frame.Window;
             CorrelatePeriods(E, window, G, Q);
-            lag = ChoosePeriod(G, window, {PeakMin, SubRatio});
+            lag = ChooseLag(frame);
             if (lag <= 0) {
                 advance = Set.MaxLag;
                 Search = true;
@@ -447,7 +461,7 @@ void TEpochACF::AnalyseFrame(std::int32_t& lag, double& f0Hz, std::int32_t& epoc
                 Track(lag, trackedHop, advance, epoch);
                 tracked = true;
                 Gamma = std::exp(-2.0 * std::numbers::pi * Bandwidth / lag);
-                if (G[lag] / Q[lag] >= RhoMin) {
+                if (IsPeriodic(frame, lag)) {
                     // A lag of one sample refined down to nothing would give an infinite F0.
                     const double m = std::max(RefinePeriod(E, G, window, lag), 1.0);
                     f0Hz = std::clamp(1000.0 / (m * Set.DtMs), 0.0, std::max(F0Ceiling, 0.0));

@@ -9,6 +9,7 @@
 #include "wave/VK27Def.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vk27 {
@@ -56,7 +57,18 @@ struct TEpochSetup {
     bool Valid = false;
 };
 
-/// The built-in finder.
+/// What the period choice sees of one frame, in analysis samples.
+struct TPeriodFrame {
+    std::span<const float> Signal;   ///< S, the frame
+    std::span<const float> Residual; ///< e, the smoothed residual
+    std::span<const double> G;       ///< the correlation, by lag
+    std::span<const double> Q;       ///< its energy ratio, by lag
+    TPeriodWindow Window;
+};
+
+/// The built-in finder. A stricter finder may replace its period choice and the decision
+/// whether a period's F0 is reported; everything else, the epochs on the excitation pulses
+/// included, stays as it is.
 class TEpochACF : public IEpochFinder {
 public:
     /// f0CeilingHz is the top of the F0 channel's range and sets the highest F0 searched.
@@ -81,6 +93,15 @@ public:
     double GetRefMs() const { return RefMs; }
     double GetExtraMs() const { return ExtraMs; }
     double GetZcrCeiling() const { return ZcrCeiling; }
+
+protected:
+    /// Every full frame, before its voicing check: S and its energy.
+    virtual void ObserveFrame(std::span<const float> signal, double energy);
+    /// The frame's period, 0 for none: the highest lobe of g with the sub-multiple check.
+    virtual std::int32_t ChooseLag(const TPeriodFrame& frame);
+    /// Whether the F0 of period lag is reported (the finder tracks the period either way):
+    /// g / q at least RhoMin.
+    virtual bool IsPeriodic(const TPeriodFrame& frame, std::int32_t lag);
 
 private:
     void ComputeZcrLimits();

@@ -1,0 +1,133 @@
+#include "timedomain/EpchFindStrict.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vk27 {
+namespace {
+
+/// A signal this correlated with itself a period on is voiced whatever its level; one above
+/// kMinCorrelation only when it stands kAboveFloorDb over the noise floor. Noise gives some 0.1
+/// to 0.4 at the lag the residual suggests, voiced speech 0.7 to 1.
+constexpr double kClearCorrelation = 0.8;
+constexpr double kMinCorrelation = 0.5;
+constexpr double kAboveFloorDb = 6.0;
+/// The floor follows the quietest frames at once and a rising noise by this much a frame.
+constexpr double kFloorRiseDb = 0.02;
+/// A frame whose peak stays below this share of the loudest peak so far is silence.
+constexpr double kSilenceRatio = 0.03;
+/// A sub-multiple of the best lag must lie this close to best / k and score this share of it.
+constexpr double kSubMultipleTolerance = 0.08;
+constexpr double kSubMultipleScore = 0.85;
+/// A lag this close to the last period is kept while it scores this share of the best one.
+constexpr double kContinuityTolerance = 0.12;
+constexpr double kContinuityScore = 0.9;
+/// The largest divisor tried for a sub-multiple.
+constexpr std::int32_t kMaxDivisor = 4;
+
+} // namespace
+
+double SignalCorrelation(std::span<const float> signal, std::int32_t lag)
+{
+    const auto n = static_cast<std::int32_t>(signal.size()) - lag;
+    double cross = 0.0, earlier = 0.0, later = 0.0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double x = signal[i], y = signal[i + lag];
+        cross += x * y;
+        earlier += x * x;
+        later += y * y;
+    }
+    const double energy = earlier * later;
+    return energy > 0.0 ? cross / std::sqrt(energy) : 0.0;
+}
+
+void TEpochStrict::Connect(IWaveSourceC* source)
+{
+    LoudestPeak = 0.0;
+    FloorSet = false;
+    LastLag = 0;
+    VoicedLag = 0;
+    TEpochACF::Connect(source);
+}
+
+void TEpochStrict::ObserveFrame(std::span<const float> signal, double energy)
+{
+    float peak = 0.0f;
+    for (const float x : signal)
+        peak = std::max(peak, std::fabs(x));
+    FramePeak = peak;
+    LoudestPeak = std::max(LoudestPeak, FramePeak);
+    FrameDb = energy > 0.0 ? 10.0 * std::log10(energy / static_cast<double>(signal.size())) : -400.0;
+    FloorDb = FloorSet ? std::min(FloorDb + kFloorRiseDb, FrameDb) : FrameDb;
+    FloorSet = true;
+    LastLag = VoicedLag;
+    VoicedLag = 0;
+}
+
+std::int32_t TEpochStrict::ChooseLag(const TPeriodFrame& frame)
+{
+    // Candidates are the crests of g past twice MinLag, scored by the correlation normalised by
+    // both blocks' energies, which cannot exceed 1 (g / q can, on a block with a loud pulse).
+    const TPeriodWindow& w = frame.Window;
+    const std::span<const double> g = frame.G;
+    const auto score = [&](std::int32_t lag) { return NormalisedCorrelation(frame.Residual, w, lag); };
+    std::int32_t best = 0;
+    double bestScore = 0.0;
+    for (std::int32_t j = 2 * w.MinLag + 1; j < w.MaxLag; ++j) {
+        if (!(g[j] > 0.0 && g[j] >= g[j - 1] && g[j] > g[j + 1]))
+            continue;
+        if (const double s = score(j); s > bestScore) {
+            best = j;
+            bestScore = s;
+        }
+    }
+    if (best == 0)
+        return 0;
+    // The nearest crest of g to a lag, within tolerance of it; 0 when there is none.
+    const auto crestNear = [&](double target, double tolerance) {
+        std::int32_t found = 0;
+        const auto from =
+            std::max(2 * w.MinLag + 1, static_cast<std::int32_t>(std::ceil(target * (1.0 - tolerance))));
+        const auto to =
+            std::min(w.MaxLag - 1, static_cast<std::int32_t>(std::floor(target * (1.0 + tolerance))) + 1);
+        for (std::int32_t j = from; j <= to; ++j)
+            if (g[j] > 0.0 && g[j] >= g[j - 1] && g[j] > g[j + 1] &&
+                (found == 0 || std::fabs(j - target) < std::fabs(found - target)))
+                found = j;
+        return found;
+    };
+    // A periodic signal correlates as well at two or three periods as at one: the shortest true
+    // sub-multiple that scores nearly as well is the period.
+    std::int32_t chosen = best;
+    for (std::int32_t k = kMaxDivisor; k >= 2; --k) {
+        const std::int32_t c = crestNear(static_cast<double>(best) / k, kSubMultipleTolerance);
+        if (c > 0 && score(c) >= kSubMultipleScore * bestScore) {
+            chosen = c;
+            break;
+        }
+    }
+    // Within a voiced stretch the period moves little from frame to frame.
+    if (LastLag > 0 && std::fabs(chosen - LastLag) > kContinuityTolerance * LastLag) {
+        const std::int32_t c = crestNear(LastLag, kContinuityTolerance);
+        if (c > 0 && score(c) >= kContinuityScore * score(chosen))
+            chosen = c;
+    }
+    return chosen;
+}
+
+bool TEpochStrict::IsPeriodic(const TPeriodFrame& frame, std::int32_t lag)
+{
+    // The residual of noise is as correlated over one short block as that of a vowel; the signal
+    // itself over the whole frame is not. The lag may be a sample off the period.
+    double r = 0.0;
+    for (std::int32_t d = -1; d <= 1; ++d)
+        if (lag + d > 0)
+            r = std::max(r, SignalCorrelation(frame.Signal, lag + d));
+    const bool voiced =
+        FramePeak >= kSilenceRatio * LoudestPeak &&
+        (r >= kClearCorrelation || (r >= kMinCorrelation && FrameDb >= FloorDb + kAboveFloorDb));
+    VoicedLag = voiced ? lag : 0;
+    return voiced;
+}
+
+} // namespace vk27
