@@ -23,6 +23,10 @@ protected:
     ~IEpochFinderLoader() = default;
 };
 
+/// The external component loader gives, behind a guard that clamps what it reports; nil when it
+/// gives none.
+TRef<IEpochFinder> CreateExternalEpochFinder(IEpochFinderLoader& loader);
+
 /// The external component when loader gives one (behind a guard that clamps what it reports),
 /// else the built-in finder with f0CeilingHz. The external one receives no ceiling.
 TRef<IEpochFinder> CreateEpochFinder(double f0CeilingHz, IEpochFinderLoader* loader);

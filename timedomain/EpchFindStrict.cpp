@@ -7,11 +7,16 @@ namespace vk27 {
 namespace {
 
 /// A signal this correlated with itself a period on is voiced whatever its level; one above
-/// kMinCorrelation only when it stands kAboveFloorDb over the noise floor. Noise gives some 0.1
-/// to 0.4 at the lag the residual suggests, voiced speech 0.7 to 1.
-constexpr double kClearCorrelation = 0.8;
-constexpr double kMinCorrelation = 0.5;
+/// kMinCorrelation only when it stands kAboveFloorDb over the noise floor, and one that goes on
+/// at the last voiced frame's period (where a falling or rising F0 blurs the correlation) down
+/// to kGoingOnCorrelation. At the lag the residual suggests noise gives some 0.1 to 0.6, voiced
+/// speech 0.7 to 1.
+constexpr double kClearCorrelation = 0.7;
+constexpr double kMinCorrelation = 0.45;
+constexpr double kGoingOnCorrelation = 0.3;
 constexpr double kAboveFloorDb = 6.0;
+/// Longer periods are creak too irregular to give an F0 (20 ms: 50 Hz).
+constexpr double kLongestPeriodMs = 20.0;
 /// The floor follows the quietest frames at once and a rising noise by this much a frame.
 constexpr double kFloorRiseDb = 0.02;
 /// A frame whose peak stays below this share of the loudest peak so far is silence.
@@ -123,9 +128,11 @@ bool TEpochStrict::IsPeriodic(const TPeriodFrame& frame, std::int32_t lag)
     for (std::int32_t d = -1; d <= 1; ++d)
         if (lag + d > 0)
             r = std::max(r, SignalCorrelation(frame.Signal, lag + d));
-    const bool voiced =
-        FramePeak >= kSilenceRatio * LoudestPeak &&
-        (r >= kClearCorrelation || (r >= kMinCorrelation && FrameDb >= FloorDb + kAboveFloorDb));
+    const bool audible = FramePeak >= kSilenceRatio * LoudestPeak && lag * Setup().DtMs <= kLongestPeriodMs;
+    const bool aboveFloor = FrameDb >= FloorDb + kAboveFloorDb;
+    const bool goingOn = LastLag > 0 && std::abs(lag - LastLag) <= kContinuityTolerance * LastLag;
+    const bool voiced = audible && (r >= kClearCorrelation || (aboveFloor && r >= kMinCorrelation) ||
+                                    (aboveFloor && goingOn && r >= kGoingOnCorrelation));
     VoicedLag = voiced ? lag : 0;
     return voiced;
 }

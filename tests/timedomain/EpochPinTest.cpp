@@ -149,8 +149,8 @@ TEST(EpochPinTest, CommandLineOutputOnSpeechIsUnchanged)
     const std::string path = std::string(VK27_TIMEDOMAIN_FIXTURES) + "/voice_16k.wav";
     const std::vector<std::string_view> args = {path};
     std::ostringstream epochs, f0, err;
-    ASSERT_EQ(RunEpochs(args, epochs, err, DefaultWaveReadEnv(), nullptr), 0) << err.str();
-    ASSERT_EQ(RunF0(args, f0, err, DefaultWaveReadEnv(), nullptr), 0) << err.str();
+    ASSERT_EQ(RunEpochs(args, epochs, err, DefaultWaveReadEnv(), nullptr, {}), 0) << err.str();
+    ASSERT_EQ(RunF0(args, f0, err, DefaultWaveReadEnv(), nullptr, {}), 0) << err.str();
     THash a, b;
     a.Add(epochs.str());
     b.Add(f0.str());

@@ -61,6 +61,21 @@ TEST_F(ModuleLoaderTest, NameIsTheClassIdentifier)
     EXPECT_EQ(kModuleName, "2ebf08c3-994e-11d8-a916-444553540000.so");
 }
 
+TEST(EpochFinderModuleFile, PlainNamesOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"strict", "vk27-finder-strict.so"},
+        {"my-finder2", "vk27-finder-my-finder2.so"},
+        {"", ""},
+        {"../strict", ""},
+        {"a/b", ""},
+        {"Strict", ""},
+        {"strict.so", ""},
+    };
+    for (const auto& [name, file] : cases)
+        EXPECT_EQ(EpochFinderModuleFile(name), file) << name;
+}
+
 TEST_F(ModuleLoaderTest, FindsTheModuleInAPluginFolder)
 {
     TModuleEpochLoader loader({VK27_TEST_MODULE_DIR});
