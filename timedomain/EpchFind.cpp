@@ -56,20 +56,24 @@ std::int32_t Nearest(double v)
     return static_cast<std::int32_t>(r);
 }
 
+/// Sign changes between x[i] and x[i + 1] for i in from .. to - 2.
+std::int32_t Crossings(const float* x, std::int32_t from, std::int32_t to)
+{
+    std::int32_t count = 0;
+    for (std::int32_t i = from; i + 1 < to; ++i)
+        count += (x[i] >= 0.0f) != (x[i + 1] >= 0.0f) ? 1 : 0;
+    return count;
+}
+
 /// Zero-crossing frequencies in Hz at dtMs of x[0..n-1] and of its start x[0..head-1]
-/// (head <= n), counted in one pass: 1 / dt for an empty stretch.
+/// (head <= n), each sample pair counted once: 1 / dt for an empty stretch.
 std::pair<double, double> Zcr(const float* x, std::int32_t n, std::int32_t head, double dtMs)
 {
     const auto frequency = [dtMs](std::int32_t count, std::int32_t length) {
         return length <= 0 ? 1.0 / dtMs : count * 500.0 / (dtMs * length);
     };
-    std::int32_t count = 0;
-    std::int32_t i = 0;
-    for (; i + 1 < head; ++i)
-        count += (x[i] >= 0.0f) != (x[i + 1] >= 0.0f) ? 1 : 0;
-    const std::int32_t headCount = count;
-    for (; i + 1 < n; ++i)
-        count += (x[i] >= 0.0f) != (x[i + 1] >= 0.0f) ? 1 : 0;
+    const std::int32_t headCount = Crossings(x, 0, head);
+    const std::int32_t count = headCount + Crossings(x, std::max(head - 1, 0), n);
     return {frequency(count, n), frequency(headCount, head)};
 }
 
