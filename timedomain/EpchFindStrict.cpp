@@ -35,15 +35,7 @@ constexpr std::int32_t kMaxDivisor = 4;
 double SignalCorrelation(std::span<const float> signal, std::int32_t lag)
 {
     const auto n = static_cast<std::int32_t>(signal.size()) - lag;
-    double cross = 0.0, earlier = 0.0, later = 0.0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double x = signal[i], y = signal[i + lag];
-        cross += x * y;
-        earlier += x * x;
-        later += y * y;
-    }
-    const double energy = earlier * later;
-    return energy > 0.0 ? cross / std::sqrt(energy) : 0.0;
+    return NormalisedDot(signal.data(), signal.data() + lag, n);
 }
 
 void TEpochStrict::Connect(IWaveSourceC* source)

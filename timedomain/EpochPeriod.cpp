@@ -137,6 +137,19 @@ std::int32_t ChoosePeriod(std::span<const double> g, const TPeriodWindow& window
     return best;
 }
 
+double NormalisedDot(const float* a, const float* b, std::int32_t n)
+{
+    double cross = 0.0, earlier = 0.0, later = 0.0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double x = a[i], y = b[i];
+        cross += x * y;
+        earlier += x * x;
+        later += y * y;
+    }
+    const double energy = earlier * later;
+    return energy > 0.0 ? cross / std::sqrt(energy) : 0.0;
+}
+
 double NormalisedCorrelation(std::span<const float> e, const TPeriodWindow& window, std::int32_t lag)
 {
     // The window CorrelatePeriods sums for this lag: it grows with the lag up to the hop and never
@@ -150,15 +163,7 @@ double NormalisedCorrelation(std::span<const float> e, const TPeriodWindow& wind
     const std::int32_t span = std::max(std::min(len - h + lag, h), len - h + window.MinLag);
     const std::int32_t first =
         std::max(len - span, std::min(window.Settle, len - std::max(span / 2, window.MinLag)));
-    double cross = 0.0, earlier = 0.0, later = 0.0;
-    for (std::int32_t i = first; i < len; ++i) {
-        const double x = e[i], y = e[i + lag];
-        cross += x * y;
-        earlier += x * x;
-        later += y * y;
-    }
-    const double energy = earlier * later;
-    return energy > 0.0 ? cross / std::sqrt(energy) : 0.0;
+    return NormalisedDot(e.data() + first, e.data() + first + lag, len - first);
 }
 
 double RefinePeriod(std::span<const float> e, std::span<const double> g, const TPeriodWindow& window,

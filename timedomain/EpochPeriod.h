@@ -36,6 +36,10 @@ void CorrelatePeriods(std::span<const float> e, const TPeriodWindow& window, std
 /// then the shortest sub-multiple of it whose peak is high enough.
 std::int32_t ChoosePeriod(std::span<const double> g, const TPeriodWindow& window, const TPeriodRules& rules);
 
+/// The correlation of a[0..n-1] with b[0..n-1] divided by the root of both energies; 0 when
+/// either is silent.
+double NormalisedDot(const float* a, const float* b, std::int32_t n);
+
 /// The correlation at lag over the window CorrelatePeriods uses (less the smoother's start-up),
 /// divided by the root of both blocks' energies; 0 when either is silent.
 double NormalisedCorrelation(std::span<const float> e, const TPeriodWindow& window, std::int32_t lag);
