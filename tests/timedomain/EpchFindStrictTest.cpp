@@ -46,8 +46,9 @@ TEST_P(EpochStrictLevelTest, VoicedShareOfEachSecond)
         if (!finder->FindNext(&start, &length, &f0, &segStart, &segLength) || f0 == 0.0)
             continue;
         // A frame across a sudden drop of 40 dB holds one period and a trace: not scored.
-        if (std::abs(start - kRateHz) > 0.05 * kRateHz)
+        if (std::abs(start - kRateHz) > 0.05 * kRateHz) {
             EXPECT_NEAR(f0, 120.0, 2.0) << "epoch at " << start;
+        }
         voiced[start < kRateHz ? 0 : 1] += length / kRateHz;
     }
     EXPECT_GT(voiced[0], 0.9);
