@@ -49,16 +49,19 @@ void TEpochStrict::Connect(IWaveSourceC* source)
 
 void TEpochStrict::ObserveFrame(std::span<const float> signal, double energy)
 {
+    LastLag = VoicedLag;
+    VoicedLag = 0;
     float peak = 0.0f;
     for (const float x : signal)
         peak = std::max(peak, std::fabs(x));
     FramePeak = peak;
     LoudestPeak = std::max(LoudestPeak, FramePeak);
-    FrameDb = energy > 0.0 ? 10.0 * std::log10(energy / static_cast<double>(signal.size())) : -400.0;
+    // Digital silence says nothing of the noise: it leaves the floor where it was.
+    if (!(energy > 0.0))
+        return;
+    FrameDb = 10.0 * std::log10(energy / static_cast<double>(signal.size()));
     FloorDb = FloorSet ? std::min(FloorDb + kFloorRiseDb, FrameDb) : FrameDb;
     FloorSet = true;
-    LastLag = VoicedLag;
-    VoicedLag = 0;
 }
 
 std::int32_t TEpochStrict::ChooseLag(const TPeriodFrame& frame)
