@@ -23,7 +23,7 @@ constexpr double kFloorRiseDb = 0.02;
 constexpr double kSilenceRatio = 0.03;
 /// A sub-multiple of the best lag must lie this close to best / k and score this share of it.
 constexpr double kSubMultipleTolerance = 0.08;
-constexpr double kSubMultipleScore = 0.85;
+constexpr double kSubMultipleScore = 0.8;
 /// A lag this close to the last period is kept while it scores this share of the best one.
 constexpr double kContinuityTolerance = 0.12;
 constexpr double kContinuityScore = 0.9;
@@ -96,23 +96,24 @@ std::int32_t TEpochStrict::ChooseLag(const TPeriodFrame& frame)
                 found = j;
         return found;
     };
-    // A periodic signal correlates as well at two or three periods as at one: the shortest true
-    // sub-multiple that scores nearly as well is the period.
-    std::int32_t chosen = best;
-    for (std::int32_t k = kMaxDivisor; k >= 2; --k) {
-        const std::int32_t c = crestNear(static_cast<double>(best) / k, kSubMultipleTolerance);
-        if (c > 0 && score(c) >= kSubMultipleScore * bestScore) {
-            chosen = c;
-            break;
-        }
-    }
-    // Within a voiced stretch the period moves little from frame to frame.
-    if (LastLag > 0 && std::fabs(chosen - LastLag) > kContinuityTolerance * LastLag) {
+    // Within a voiced stretch the period moves little from frame to frame: a crest near the last
+    // period is kept while it scores nearly as well as the best.
+    std::int32_t anchor = best;
+    if (LastLag > 0 && std::fabs(best - LastLag) > kContinuityTolerance * LastLag) {
         const std::int32_t c = crestNear(LastLag, kContinuityTolerance);
-        if (c > 0 && score(c) >= kContinuityScore * score(chosen))
-            chosen = c;
+        if (c > 0 && score(c) >= kContinuityScore * bestScore)
+            anchor = c;
     }
-    return chosen;
+    // A periodic signal correlates as well at two or three periods as at one: the shortest true
+    // sub-multiple that scores nearly as well is the period. Checked after the continuity, so
+    // that a stretch taken at twice its period cannot keep itself there.
+    const double anchorScore = score(anchor);
+    for (std::int32_t k = kMaxDivisor; k >= 2; --k) {
+        const std::int32_t c = crestNear(static_cast<double>(anchor) / k, kSubMultipleTolerance);
+        if (c > 0 && score(c) >= kSubMultipleScore * anchorScore)
+            return c;
+    }
+    return anchor;
 }
 
 bool TEpochStrict::IsPeriodic(const TPeriodFrame& frame, std::int32_t lag)

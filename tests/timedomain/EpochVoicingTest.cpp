@@ -1,8 +1,8 @@
 // Voicing and period against praat's "To Pitch (ac)" on the fixtures of make_voicing_fixtures.sh
 // and make_epoch_fixtures.sh, for both finders of vk27-cli f0: noise that must stay unvoiced,
 // a low male telephone voice whose second harmonic outweighs the first, speech over a steady
-// tone, and plain synthetic speech. The figures of both finders are printed side by side and kept
-// as test properties; the strict finder must meet its bounds. The built-in finder is held to
+// tone, a female voice in noise, and plain synthetic speech. The figures of both finders are printed side by
+// side and kept as test properties; the strict finder must meet its bounds. The built-in finder is held to
 // what it does by the pinned hashes instead: these fixtures show where it falls short.
 #include "tests/timedomain/EpochScore.h"
 
@@ -19,7 +19,7 @@ struct TVoicingCase {
 };
 
 const TVoicingCase kVoicingCases[] = {
-    {"pink", true}, {"white", true}, {"lowmale", false}, {"tone", false}, {"voice", false},
+    {"pink", true}, {"white", true}, {"lowmale", false}, {"tone", false}, {"noisy", false}, {"voice", false},
 };
 
 class EpochVoicingTest : public testing::TestWithParam<TVoicingCase> {};
