@@ -1,4 +1,4 @@
-// The epoch finder over 60 s at 48 kHz: input samples per second on voiced speech-like pulses
+// The epoch finder over 60 s at 48 kHz: input samples per second on speech-like pulses
 // and on noise, and the worst single FindNext, which bounds how long the window waits on it.
 // With VK27_BENCH_WAV naming a 16-bit mono PCM WAV file (plain 44-byte header), that file is
 // measured too, at its own rate, so that other pitch trackers can be timed on the same samples
@@ -21,42 +21,11 @@ namespace {
 constexpr double kRateHz = 48000.0;
 constexpr double kSeconds = 60.0;
 
-/// Speech-like: pulses whose rate glides between 90 and 220 Hz through two formants, with a
-/// quarter of every second as low noise (pauses and fricatives).
+/// Speech-like: gliding pulses through two formants with pauses of low noise (the signal whose
+/// epochs the pinned hashes hold).
 const std::vector<float>& Speech()
 {
-    static const std::vector<float> values = [] {
-        std::vector<float> v(static_cast<std::size_t>(kRateHz * kSeconds));
-        std::mt19937 random(1);
-        std::normal_distribution<double> noise(0.0, 0.05);
-        double next = 0.0, y1 = 0.0, y2 = 0.0, z1 = 0.0, z2 = 0.0;
-        const auto resonator = [](double f, double bw) {
-            const double r = std::exp(-std::numbers::pi * bw / kRateHz);
-            return std::pair{2.0 * r * std::cos(2.0 * std::numbers::pi * f / kRateHz), -r * r};
-        };
-        const auto [a1, a2] = resonator(650.0, 80.0);
-        const auto [b1, b2] = resonator(1500.0, 120.0);
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            const double t = i / kRateHz;
-            const bool voiced = std::fmod(t, 1.0) < 0.75;
-            double x = 0.0;
-            if (voiced && i >= next) {
-                x = 1.0;
-                next = i + kRateHz / (155.0 + 65.0 * std::sin(2.0 * std::numbers::pi * 0.7 * t));
-            } else if (!voiced) {
-                next = i;
-                x = noise(random);
-            }
-            const double y = x + a1 * y1 + a2 * y2;
-            y2 = y1;
-            y1 = y;
-            const double z = y + b1 * z1 + b2 * z2;
-            z2 = z1;
-            z1 = z;
-            v[i] = static_cast<float>(0.05 * z);
-        }
-        return v;
-    }();
+    static const std::vector<float> values = SpeechLike(kRateHz, kSeconds);
     return values;
 }
 
