@@ -1229,6 +1229,21 @@ TEST_F(AnalysisWindows, RmsDialogChecksTheWindowLength)
     // The level that reads 0 dB: range / 4.
     EXPECT_EQ(dbCaption, DbCheckCaption(0.0f, Window->GetChannel(1)->GetImage()->GetRange(), "Volts"));
     EXPECT_EQ(DbCheckCaption(0.0f, 20.0, "Pa"), "dB rel 5.000 Pa RMS");
+
+    // A window whose settings fix the channel keeps it, and its dB mode, out of the dialog; a
+    // length the settings gave is theirs too.
+    bool channelEnabled = true, dbEnabled = true, windowEnabled = true;
+    Answer(IDOK, [&](TWndHandle dialog) {
+        channelEnabled = Fake.IsWindowEnabled(GetControl(dialog, TViewDlg::kChannelId));
+        dbEnabled = Fake.IsWindowEnabled(GetControl(dialog, TRMSDlg::kDbId));
+        windowEnabled = Fake.IsWindowEnabled(GetControl(dialog, TRMSDlg::kWindowId));
+    });
+    TRef<TRMSView> fixed(New<TRMSView>(Settings("CH=2\r\nwindow_ms=30").Get()));
+    ASSERT_EQ(Window->OpenAnalysis(fixed.Get(), true), 2);
+    EXPECT_FALSE(channelEnabled);
+    EXPECT_FALSE(dbEnabled);
+    EXPECT_FALSE(windowEnabled);
+    EXPECT_EQ(fixed->GetBoundChannel(), 2);
     EXPECT_EQ(DbCheckCaption(20.0f, 20.0, "Pa"), "dB rel 0.500000 Pa RMS");
 }
 
