@@ -96,10 +96,8 @@ void TMWndPlot::CopyReadouts()
 
 std::int32_t TMWndPlot::DrawImage(TWndDraw& draw, std::int32_t scale)
 {
-    // Hidden plots are no part of the picture, and neither is their axis then.
-    if (!MultiCh->PlotsShown())
-        return 0;
-    std::int32_t top = Layer->DrawStrips(draw, 0, scale);
+    // Hidden plots are no part of the picture; the analysis windows still are, on their axis.
+    std::int32_t top = MultiCh->PlotsShown() ? Layer->DrawStrips(draw, 0, scale) : 0;
     for (std::int32_t i = 1; i <= AnalysisCount; ++i)
         top = GetAnalysis(i)->Draw(draw, top, scale);
     if (top <= 0)

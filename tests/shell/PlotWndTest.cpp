@@ -668,6 +668,14 @@ TEST_F(PlotWindowCopy, AnalysisWindowsJoinTheImageTheReadoutsAndThePrintout)
     EXPECT_EQ(Fake.ClipboardImage.Height,
               4 * (Window->CurrentLayout().Layer.Bottom - 48 + trace.Bottom - trace.Top + 15));
     EXPECT_EQ(RecordedCalls("columns"), 3);
+    // Hidden plots leave the trace, which takes their room, on its time axis.
+    Window->GetMultiCh().SetPlotsShown(false);
+    const TRect alone = Placed(Window->GetAnalysis(1)->GetPlot().GetHandle());
+    EXPECT_EQ(alone.Top, 48);
+    Fake.ClipboardImage = {};
+    Window->CopyImage();
+    EXPECT_EQ(Fake.ClipboardImage.Height, 4 * (alone.Bottom - alone.Top + 15));
+    Window->GetMultiCh().SetPlotsShown(true);
 
     const std::string readout = Window->GetAnalysis(1)->ReadoutText();
     ASSERT_EQ(readout.rfind("RMS:", 0), 0u) << readout;
