@@ -221,11 +221,6 @@ void TCalPreset::EntryUnits(char* buffer, std::int32_t size, std::int32_t i)
 
 // ---- TRecPreset ----
 
-TRecPreset::~TRecPreset()
-{
-    ReleaseSafe(CalPreset);
-}
-
 void TRecPreset::ReadPreset(IStrIn* reader, const char* name)
 {
     ChannelCount = 1;
@@ -381,7 +376,7 @@ void TRecPreset::RecordingName(char* buffer, std::int32_t size)
 
 std::int32_t TRecPreset::LookUp(std::int32_t c)
 {
-    if (!Valid(c) || CalPreset == nullptr)
+    if (!Valid(c) || !CalPreset)
         return 0;
     const std::int32_t k = CalPreset->IndexOfName(ChannelNames[c].c_str());
     return k >= 1 ? k : 0;

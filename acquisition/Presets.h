@@ -78,7 +78,6 @@ private:
 class TRecPreset : public IRecPreset {
 public:
     TRecPreset() = default;
-    ~TRecPreset();
 
     /// Reads a recording section (nil reads as an empty one); PresetName := name.
     void ReadPreset(IStrIn* reader, const char* name) override;
@@ -88,8 +87,8 @@ public:
     void AssignPreset(IRecPreset* source) override;
     bool AnyCalibrated() override;
     bool IsCalibrated(std::int32_t c) override { return LookUp(c) >= 1; }
-    void SetCalPreset(ICalPreset* cal) override { AssignRef(CalPreset, cal); }
-    ICalPreset* GetCalPreset() override { return CalPreset; }
+    void SetCalPreset(ICalPreset* cal) override { CalPreset.Reset(cal); }
+    ICalPreset* GetCalPreset() override { return CalPreset.Get(); }
     void SetSessionName(const char* name) override { SessionText = name != nullptr ? name : ""; }
     void SessionName(char* buffer, std::int32_t size) override { CopyTextOut(SessionText, buffer, size); }
     void SetRecordingName(const char* name) override { RecordingText = name != nullptr ? name : ""; }
@@ -140,7 +139,7 @@ private:
     /// The calibration entry of channel c, or 0 when it is not looked up.
     std::int32_t LookUp(std::int32_t c);
 
-    ICalPreset* CalPreset = nullptr; // counted
+    TRef<ICalPreset> CalPreset;
     std::int32_t ViewNumber = 0;
     std::string Name;
     std::string DeviceName;

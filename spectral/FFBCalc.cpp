@@ -33,20 +33,14 @@ std::int32_t FillTo(IWaveImg& img, std::int64_t end, bool& more)
 TFFBCalc::TFFBCalc(IWaveImg* source, double weight, double alpha, int order)
     : Source(source), Analyser(kMaxLpcOrder)
 {
-    AddRefSafe(Source);
     Settings.Order = ClampLpcOrder(order);
     Settings.Alpha = alpha;
     Settings.Weight = weight;
-    if (Source != nullptr) {
+    if (Source) {
         PeriodMs = Source->GetSamplePeriod();
         const double range = std::fabs(Source->GetRange());
         Settings.LevelFactor = range > 0.0 && std::isfinite(range) ? 4.0 / range : 4.0;
     }
-}
-
-TFFBCalc::~TFFBCalc()
-{
-    ReleaseSafe(Source);
 }
 
 void TFFBCalc::SetSpan(std::int32_t lastSample, TFFBFrame* first)
@@ -67,7 +61,7 @@ bool TFFBCalc::StepSpan()
 
 EFrameReady TFFBCalc::FrameReady(std::int32_t start, std::int32_t n)
 {
-    if (Source == nullptr)
+    if (!Source)
         return EFrameReady::Ready;
     const std::int64_t end = std::int64_t{start} + std::clamp(n, 0, kMaxLpcFrame);
     bool more = true;
@@ -79,7 +73,7 @@ std::int32_t TFFBCalc::ReadFrame(std::int32_t start, std::int32_t n, std::span<f
 {
     n = std::min(n, kMaxLpcFrame);
     const int history = Settings.Order + 2;
-    if (Source == nullptr || n <= 0 || buffer.size() < static_cast<std::size_t>(n) + history)
+    if (!Source || n <= 0 || buffer.size() < static_cast<std::size_t>(n) + history)
         return 0;
     bool more = true;
     const std::int64_t end = std::int64_t{start} + n;

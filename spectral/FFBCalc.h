@@ -31,7 +31,7 @@ class TFFBCalc {
 public:
     /// Holds a reference to source. The order is limited to 1 ... kMaxLpcOrder.
     TFFBCalc(IWaveImg* source, double weight, double alpha, int order);
-    virtual ~TFFBCalc();
+    virtual ~TFFBCalc() = default;
     TFFBCalc(const TFFBCalc&) = delete;
     TFFBCalc& operator=(const TFFBCalc&) = delete;
 
@@ -65,10 +65,10 @@ public:
 
     [[nodiscard]] int GetOrder() const { return Settings.Order; }
     [[nodiscard]] double GetSamplePeriod() const { return PeriodMs; }
-    [[nodiscard]] IWaveImg* GetSource() const { return Source; }
+    [[nodiscard]] IWaveImg* GetSource() const { return Source.Get(); }
 
 protected:
-    IWaveImg* Source = nullptr; // counted
+    TRef<IWaveImg> Source;
     TFrameLpcSettings Settings;
     std::int32_t SpanEnd = 0;
     TFFBFrame* SpanCurrent = nullptr;

@@ -228,7 +228,7 @@ TFFBCompute::~TFFBCompute()
     }
     if (Finder)
         Finder->Connect(nullptr);
-    if (Console != nullptr) {
+    if (Console) {
         const double total = ReadSeconds + LpcSeconds + RootSeconds;
         if (total > 0.0) {
             const std::string text = "formant stages: read " + FormatReal(100.0 * ReadSeconds / total, 0, 1) +
@@ -236,7 +236,6 @@ TFFBCompute::~TFFBCompute()
                                      " %, roots " + FormatReal(100.0 * RootSeconds / total, 0, 1) + " %";
             Console->TextOutLn(text.c_str());
         }
-        ReleaseSafe(Console);
     }
 }
 

@@ -175,7 +175,7 @@ public:
 
     /// Where the shares of time spent reading, in LPC and in root finding go when the sequence is
     /// freed (diagnostics); nil writes nothing.
-    void SetConsole(IConsoleOutC* console) { AssignRef(Console, console); }
+    void SetConsole(IConsoleOutC* console) { Console.Reset(console); }
 
 private:
     static void LpcStage(void* self, TFFBSlot& slot);
@@ -201,7 +201,7 @@ private:
     double ReadSeconds = 0.0; // the serial stages add theirs to these two
     double LpcSeconds = 0.0;
     double RootSeconds = 0.0;
-    IConsoleOutC* Console = nullptr; // counted
+    TRef<IConsoleOutC> Console;
 };
 
 /// Drives a sequence to its end as a formant list does, owning the records it creates and linking

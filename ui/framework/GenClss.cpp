@@ -44,10 +44,11 @@ void InstallFrameworkHooks(IWindowAdapter& adapter)
 
 TGenWnd::~TGenWnd()
 {
-    if (Keeper == static_cast<IUnknown*>(this))
-        Keeper = nullptr;
+    // A keeper that is the object itself holds no reference by now: the count has reached 0.
+    if (Keeper.Get() == static_cast<IUnknown*>(this))
+        (void)Keeper.Detach();
     else
-        ReleaseSafe(std::exchange(Keeper, nullptr));
+        Keeper.Reset();
     IWindowAdapter* adapter = WindowAdapter();
     if (adapter == nullptr || Handle.IsNone() || !adapter->IsWindow(Handle))
         return;
@@ -101,8 +102,8 @@ bool TGenWnd::CreateEx(std::uint32_t exStyle, std::string_view caption, std::uin
                        std::int32_t y, std::int32_t width, std::int32_t height, TWndHandle parent,
                        TMenuOrId menuOrId)
 {
-    if (Keeper == nullptr)
-        AssignRef(Keeper, static_cast<IUnknown*>(this));
+    if (!Keeper)
+        Keeper.Reset(this);
     IWindowAdapter* adapter = WindowAdapter();
     TWndHandle window;
     if (adapter != nullptr) {
@@ -133,26 +134,24 @@ bool TGenWnd::Attach(TWndHandle window)
     IWindowAdapter* adapter = WindowAdapter();
     if (adapter != nullptr && !Handle.IsNone() && adapter->IsWindow(Handle)) {
         // The old window's WM_DESTROY must not release the object that is being re-created.
-        IUnknown* kept = std::exchange(Keeper, nullptr);
+        TRef<IUnknown> kept = std::move(Keeper);
         adapter->DestroyWindow(Handle);
-        Keeper = kept;
+        Keeper = std::move(kept);
     }
     if (adapter == nullptr || window.IsNone()) {
-        ReleaseSafe(std::exchange(Keeper, nullptr));
+        Keeper.Reset();
         return false;
     }
     Handle = window;
     adapter->SetWindowObject(window, this);
-    OwnDC = UsesOwnDC ? TDC{window} : TDC{};
     if (adapter->SendMessage(window, WM_CREATE, 0, 0) != -1)
         return true;
     // A refused creation leaves no window behind that could still reach the object.
-    IUnknown* kept = std::exchange(Keeper, nullptr);
+    TRef<IUnknown> kept = std::move(Keeper);
     if (adapter->IsWindow(window))
         adapter->DestroyWindow(window);
     Handle = {};
-    OwnDC = {};
-    ReleaseSafe(kept);
+    kept.Reset();
     return false;
 }
 
@@ -162,9 +161,8 @@ void TGenWnd::Detach()
     if (adapter != nullptr && !Handle.IsNone())
         adapter->SetWindowObject(Handle, nullptr);
     Handle = {};
-    OwnDC = {};
     // Last: this may be the last reference to the object.
-    ReleaseSafe(std::exchange(Keeper, nullptr));
+    Keeper.Reset();
 }
 
 void TGenWnd::Free()
@@ -273,21 +271,17 @@ std::unique_ptr<TWndDraw> TGenWnd::NewDraw()
 
 // ---- TGenWndSup
 
-TGenWndSup::TGenWndSup(TGenSup* sup, bool usesOwnDC, IUnknown* keeper)
+TGenWndSup::TGenWndSup(TGenSup* sup, bool usesOwnDC, IUnknown* keeper) : Sup(sup)
 {
-    AssignRef(Sup, sup);
     UsesOwnDC = usesOwnDC;
-    AssignRef(Keeper, keeper != nullptr ? keeper : static_cast<IUnknown*>(sup));
+    Keeper.Reset(keeper != nullptr ? keeper : static_cast<IUnknown*>(sup));
 }
 
-TGenWndSup::~TGenWndSup()
-{
-    ReleaseSafe(std::exchange(Sup, nullptr));
-}
+TGenWndSup::~TGenWndSup() = default;
 
 void TGenWndSup::HandleMessage(TMessage& message)
 {
-    if (Sup == nullptr) {
+    if (!Sup) {
         TGenWnd::HandleMessage(message);
         return;
     }
@@ -301,7 +295,7 @@ void TGenWndSup::HandleMessage(TMessage& message)
     case WM_DESTROY:
         sup->WindowDestroyed();
         sup->UnbindWindow(this);
-        ReleaseSafe(std::exchange(Sup, nullptr));
+        Sup.Reset();
         TGenWnd::HandleMessage(message);
         return;
     case WM_SIZE:
@@ -382,7 +376,7 @@ TGenSup::TGenSup() = default;
 
 TGenSup::~TGenSup()
 {
-    ReleaseSafe(std::exchange(Window, nullptr));
+    Window.Reset();
     Draw.reset();
 }
 
@@ -416,49 +410,49 @@ void TGenSup::Activated(bool) {}
 
 TWndHandle TGenSup::GetHandle()
 {
-    return Window != nullptr ? Window->GetHandle() : TWndHandle{};
+    return Window ? Window->GetHandle() : TWndHandle{};
 }
 bool TGenSup::HasWindow()
 {
-    return Window != nullptr && Window->HasWindow();
+    return Window && Window->HasWindow();
 }
 TRect TGenSup::GetClientRect()
 {
-    return Window != nullptr ? Window->GetClientRect() : TRect{0, 0, 1024, 1024};
+    return Window ? Window->GetClientRect() : TRect{0, 0, 1024, 1024};
 }
 
 void TGenSup::InvalidateRect(const TRect& rect)
 {
-    if (Window != nullptr)
+    if (Window)
         Window->InvalidateRect(rect);
 }
 
 void TGenSup::InvalidateAll()
 {
-    if (Window != nullptr)
+    if (Window)
         Window->InvalidateAll();
 }
 
 void TGenSup::Show(bool visible)
 {
-    if (Window != nullptr)
+    if (Window)
         Window->Show(visible);
 }
 
 bool TGenSup::IsVisible()
 {
-    return Window != nullptr && Window->IsVisible();
+    return Window && Window->IsVisible();
 }
 
 void TGenSup::Place(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
 {
-    if (Window != nullptr)
+    if (Window)
         Window->Place(x, y, width, height);
 }
 
 void TGenSup::DestroyPlatformWindow()
 {
-    if (Window != nullptr)
+    if (Window)
         TRef<TGenWndSup>(Window)->DestroyPlatformWindow();
 }
 
@@ -502,13 +496,13 @@ void TGenSup::EndDraw(TWndDraw* draw)
 
 void TGenSup::BindWindow(TGenWndSup* window)
 {
-    AssignRef(Window, window);
+    Window.Reset(window);
 }
 
 void TGenSup::UnbindWindow(TGenWndSup* window)
 {
-    if (Window == window)
-        ReleaseSafe(std::exchange(Window, nullptr));
+    if (Window.Get() == window)
+        Window.Reset();
 }
 
 bool TGenSup::CreateWith(bool ownDC, std::uint32_t exStyle, std::string_view caption, std::uint32_t style,

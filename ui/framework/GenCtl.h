@@ -94,7 +94,6 @@ public:
                             std::int32_t width, std::int32_t height, TWndHandle parent, std::int32_t id);
     void SetVisible(bool visible) { Show(visible); }
     bool IsPressed() const { return Pressed; }
-    std::int32_t GetId() const { return Id; }
 
     void HandleMessage(TMessage& message) override;
 
@@ -137,8 +136,6 @@ public:
 
     TWndHandle GetTextButton() const { return TextButton; }
     TMenuButton* GetArrow() const { return Arrow.Get(); }
-    std::int32_t GetItemCount() const { return ItemCount; }
-    std::int32_t GetCurrentId() const { return TextId; }
 
 private:
     void ShowParts();
@@ -170,7 +167,6 @@ public:
                                       TWndHandle picture);
 
     void HandleMessage(TMessage& message) override;
-    bool IsPushed() const { return FramePushed; }
 
 protected:
     TBitButton() = default;
