@@ -317,10 +317,9 @@ void TRecPreset::SetDefaultLayout(std::int32_t channelCount)
 
 IRecPreset* TRecPreset::ClonePreset()
 {
-    TRecPreset* copy = New<TRecPreset>();
-    copy->AddRef();
+    TRef<TRecPreset> copy(New<TRecPreset>());
     copy->AssignPreset(this);
-    return copy;
+    return copy.Detach();
 }
 
 void TRecPreset::AssignPreset(IRecPreset* source)

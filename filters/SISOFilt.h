@@ -43,7 +43,7 @@ public:
 protected:
     ~SISOFilter();
 
-    IWaveSourceC* Source = nullptr;
+    TRef<IWaveSourceC> Source;
 };
 
 /// A filter whose arithmetic changes each block in place after it is read from the source.
