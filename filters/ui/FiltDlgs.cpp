@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace vk27 {
 
@@ -38,9 +39,8 @@ bool SelectedChannel(TMultiCh& set, TWaveObj*& channel, IWaveImg*& image)
     return channel != nullptr && image != nullptr;
 }
 
-} // namespace
-
-double ReadTypedNumber(const std::string& text)
+template <class T>
+T ReadLeadingNumber(const std::string& text)
 {
     const char* first = text.data();
     const char* last = first + text.size();
@@ -48,11 +48,27 @@ double ReadTypedNumber(const std::string& text)
         ++first;
     if (first != last && *first == '+')
         ++first;
-    double value = 0.0;
+    T value = 0;
     const auto result = std::from_chars(first, last, value);
-    if (result.ec != std::errc() || !std::isfinite(value))
-        return 0.0;
+    if (result.ec != std::errc())
+        return 0;
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(value))
+            return 0;
+    }
     return value;
+}
+
+} // namespace
+
+double ReadTypedNumber(const std::string& text)
+{
+    return ReadLeadingNumber<double>(text);
+}
+
+std::int32_t ReadTypedWhole(const std::string& text)
+{
+    return ReadLeadingNumber<std::int32_t>(text);
 }
 
 // ---- High-pass
