@@ -16,6 +16,12 @@
 
 namespace vk27 {
 
+/// The point a mouse message carries in its lParam.
+inline TPoint MousePoint(std::int64_t lParam)
+{
+    return {LowWordSigned(lParam), HighWordSigned(lParam)};
+}
+
 class TGenPopup;
 class TGenSup;
 

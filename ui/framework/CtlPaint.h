@@ -1,0 +1,16 @@
+// Drawing shared by the framework's own controls: raised and sunken frames and arrows.
+#pragma once
+
+#include "platform/WindowAdapter.h"
+#include "ui/framework/GenDef.h"
+
+#include <cstdint>
+
+namespace vk27 {
+
+/// A raised frame, or a sunken one while pushed, over rect of surface, filled with face.
+void DrawFrame(IWindowAdapter& adapter, TWndHandle surface, const TRect& rect, bool pushed, TColour face);
+/// A filled triangle pointing 'u'p, 'd'own, 'l'eft or (any other) right in rect.
+void DrawArrow(IWindowAdapter& adapter, TWndHandle surface, const TRect& rect, char direction);
+
+} // namespace vk27
