@@ -44,9 +44,9 @@ class TCalPreset : public ICalPreset {
 public:
     TCalPreset() = default;
 
-    /// Replaces every entry by those of a calibration section; nil reads as an empty section.
+    /// Replaces every entry by those of a calibration section; null reads as an empty section.
     void ReadPreset(IStrIn* reader) override;
-    /// Writes the entries, optional lines left out at their defaults. Nil does nothing.
+    /// Writes the entries, optional lines left out at their defaults. Null does nothing.
     void WritePreset(IStrOut* writer) override;
     std::int32_t EntryCount() override { return Count; }
     std::int32_t IndexOfName(const char* name) override;
@@ -87,7 +87,7 @@ class TRecPreset : public IRecPreset {
 public:
     TRecPreset() = default;
 
-    /// Reads a recording section (nil reads as an empty one); PresetName := name.
+    /// Reads a recording section (null reads as an empty one); PresetName := name.
     void ReadPreset(IStrIn* reader, const char* name) override;
     /// n sound-card channels (n limited to 32) each at its own scan position.
     void SetDefaultLayout(std::int32_t channelCount) override;
@@ -202,15 +202,15 @@ private:
 };
 
 /// Sets the save format from a `save_format=` word ("default", "cmprs", "RIFF", "SPHERE",
-/// "nohdr", exact); false, and nothing changed, for another word or a nil preset.
+/// "nohdr", exact); false, and nothing changed, for another word or a null preset.
 bool SetSaveFormatByName(IRecPreset* preset, const char* word);
-/// The word of a save format code; nil outside 0..4.
+/// The word of a save format code; null outside 0..4.
 const char* SaveFormatWord(std::int32_t format);
 
 /// A new descriptor (count 0, for the caller to hold) of channel c of the preset (channel 1
 /// when c is past NChan). A period that is not finite and positive is taken as 22050 Hz; a
 /// sample count outside 0..2^31-1 gives an empty channel (CheckRecPreset refuses such presets).
-/// Nil preset: the descriptor's defaults.
+/// Null preset: the descriptor's defaults.
 TWaveDescriptorC* MakeDescriptor(IRecPreset* preset, std::int32_t c);
 
 /// Finds the plot preset of list that fits the waves just opened and reads it into preset: by

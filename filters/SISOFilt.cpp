@@ -39,7 +39,7 @@ void SISOFilter::GetDescriptor(IWaveDescriptorC** descriptor)
         if (*descriptor != nullptr)
             return;
     }
-    // Consumers size images from the descriptor: they get the defaults rather than nil.
+    // Consumers size images from the descriptor: they get the defaults rather than null.
     *descriptor = TRef<IWaveDescriptorC>(CopyDescriptor(nullptr)).Detach();
 }
 

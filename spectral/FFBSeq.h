@@ -66,13 +66,13 @@ public:
     static constexpr std::uint32_t kSlots = 32; ///< power of two
     static constexpr std::uint32_t kBatch = 8;
 
-    /// Starts both workers; nil when the threads or the slots cannot be had.
+    /// Starts both workers; null when the threads or the slots cannot be had.
     static std::unique_ptr<TFFBPipeline> Start(TStage first, TStage second, void* context);
     ~TFFBPipeline(); ///< Stop
     TFFBPipeline(const TFFBPipeline&) = delete;
     TFFBPipeline& operator=(const TFFBPipeline&) = delete;
 
-    /// The slot for the next record, or nil while the ring is full (Wait, then take records).
+    /// The slot for the next record, or null while the ring is full (Wait, then take records).
     [[nodiscard]] TFFBSlot* FreeSlot();
     /// Hands the slot FreeSlot gave to the first stage; the owner does not touch it or its record
     /// until TakeFinished returns the record.
@@ -82,7 +82,7 @@ public:
     /// Lets the records pushed so far through without waiting for full batches, without blocking:
     /// for an owner that has no frame to push for now (a channel still recording).
     void Kick();
-    /// The oldest finished record not yet taken, or nil; its slot is free again.
+    /// The oldest finished record not yet taken, or null; its slot is free again.
     [[nodiscard]] TFFBFrame* TakeFinished();
     /// Ends both workers, leaving records still inside as they are. After it the seconds each
     /// stage spent working can be read.
@@ -170,11 +170,11 @@ public:
     void FlushFrames(EFFBList& list) override;
 
     [[nodiscard]] double GetSamplePeriod() const { return ReadCalc.GetSamplePeriod(); }
-    /// The workers' hand-off, nil when the stages run in the calling thread.
+    /// The workers' hand-off, null when the stages run in the calling thread.
     [[nodiscard]] const TFFBPipeline* GetPipeline() const { return Pipe.get(); }
 
     /// Where the shares of time spent reading, in LPC and in root finding go when the sequence is
-    /// freed (diagnostics); nil writes nothing.
+    /// freed (diagnostics); null writes nothing.
     void SetConsole(IConsoleOutC* console) { Console.Reset(console); }
 
 private:
@@ -242,7 +242,7 @@ void TFFBParker::Park(TReady ready)
     Sleeping.store(false);
 }
 
-/// The channel image behind the default 40 Hz high-pass, as formants are computed on it; nil
+/// The channel image behind the default 40 Hz high-pass, as formants are computed on it; null
 /// when it cannot be made.
 TRef<IWaveImg> CreateFormantImage(IWaveImg* channel);
 

@@ -124,7 +124,7 @@ protected:
     ~IWaveZoom() = default;
 };
 
-/// The channel set a link's control shows: channel i of it (0: the selected one), nil when
+/// The channel set a link's control shows: channel i of it (0: the selected one), null when
 /// there is no set or i lies outside 0..its channel count.
 IWaveObj* LinkChannel(IMultiCh* set, std::int32_t index);
 
@@ -278,9 +278,9 @@ public:
     std::int32_t GetCreatedCount() const { return Created; }
     /// Destroys the panes above the requested count.
     void RemoveSurplus();
-    /// Pane i (1..created), nil outside.
+    /// Pane i (1..created), null outside.
     TWaveSup* GetPane(std::int32_t i) const;
-    /// The channel pane i shows, nil outside 1..created or without one.
+    /// The channel pane i shows, null outside 1..created or without one.
     TWaveObjSup* GetWaveObject(std::int32_t i) const;
     /// Attaches pane i to channel i of the set for every created pane.
     void AttachChannels();
