@@ -8,6 +8,9 @@ namespace vk27 {
 namespace {
 
 constexpr double kSmoothHalfWindowMs = 25.0;
+/// The level of a frame is measured on samples scaled to +-4 over the channel's full range (a
+/// channel without a usable range is taken as range 1).
+constexpr double kLevelScale = 4.0;
 
 /// Asks img for samples up to end while it keeps delivering; the filled count afterwards and
 /// whether more can still come. A channel that is recording reports more to come without
@@ -39,7 +42,7 @@ TFFBCalc::TFFBCalc(IWaveImg* source, double weight, double alpha, int order)
     if (Source) {
         PeriodMs = Source->GetSamplePeriod();
         const double range = std::fabs(Source->GetRange());
-        Settings.LevelFactor = range > 0.0 && std::isfinite(range) ? 4.0 / range : 4.0;
+        Settings.LevelFactor = range > 0.0 && std::isfinite(range) ? kLevelScale / range : kLevelScale;
     }
 }
 
@@ -72,7 +75,7 @@ EFrameReady TFFBCalc::FrameReady(std::int32_t start, std::int32_t n)
 std::int32_t TFFBCalc::ReadFrame(std::int32_t start, std::int32_t n, std::span<float> buffer)
 {
     n = std::min(n, kMaxLpcFrame);
-    const int history = Settings.Order + 2;
+    const int history = Settings.Order + kFrameHistoryBeyondOrder;
     if (!Source || n <= 0 || buffer.size() < static_cast<std::size_t>(n) + history)
         return 0;
     bool more = true;

@@ -17,7 +17,9 @@
 namespace vk27 {
 
 /// Room a frame buffer needs: the history before the frame, then the longest frame.
-constexpr int kFrameBufferSize = kMaxLpcFrame + kMaxLpcOrder + 2;
+/// The LPC analyser takes Order + 2 samples of history before each frame (spectral/LPC.h).
+constexpr int kFrameHistoryBeyondOrder = 2;
+constexpr int kFrameBufferSize = kMaxLpcFrame + kMaxLpcOrder + kFrameHistoryBeyondOrder;
 
 /// Whether a frame's samples can be read now.
 enum class EFrameReady {

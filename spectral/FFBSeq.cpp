@@ -17,6 +17,9 @@ constexpr double kFormantHighPassHz = 40.0;
 /// Epochs taken in one NextFrame call at most: a finder that keeps answering without a frame
 /// (a faulty external one) cannot hold the caller.
 constexpr int kMaxEpochsPerCall = 1 << 16;
+/// In an unvoiced stretch only every third epoch gives a record: the finder's unvoiced epochs
+/// come far closer together than the frames a formant track needs there.
+constexpr int kUnvoicedEpochsPerFrame = 3;
 
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -287,10 +290,10 @@ bool TFFBCompute::TakeEpoch()
         if (!Finder->FindNext(&t, &period, &f0Hz, &segStart, &segLength))
             return false;
         if (PendingPeriod > 0 || period > 0)
-            Counter = 3;
+            Counter = kUnvoicedEpochsPerFrame;
         else
             ++Counter;
-        if (Counter < 3)
+        if (Counter < kUnvoicedEpochsPerFrame)
             continue;
         std::int32_t length = 0;
         if (period >= 1) {

@@ -195,7 +195,7 @@ private:
 
     std::int32_t LastEpoch = 0;
     std::int32_t PendingPeriod = 0;
-    int Counter = 2;
+    int Counter = 2;       ///< epochs since the last record: 2, so the first epoch gives one
     bool Deferred = false; ///< the current definition waits for a growing channel
 
     double ReadSeconds = 0.0; // the serial stages add theirs to these two

@@ -98,17 +98,17 @@ bool THPFDlg::CreateControls()
 bool THPFDlg::OkPressed()
 {
     const double lowest = LowestBandwidthHz();
-    const double bandwidth = ReadTypedNumber(GetText(Field));
+    const double bandwidthHz = ReadTypedNumber(GetText(Field));
     // Below the limit the filter's half-width would pass the 2048 samples it is cut to, and the
     // cutoff would silently be higher than asked.
-    if (!(bandwidth >= lowest)) {
+    if (!(bandwidthHz >= lowest)) {
         MessageBox("bw below limit", "High-pass", MB_OK | MB_ICONWARNING);
         SetFloatText(Field, 3, lowest);
         FocusControl(Field);
         return false;
     }
-    BandwidthHz = bandwidth;
-    gHpfWindowMs = 2000.0 / bandwidth;
+    BandwidthHz = bandwidthHz;
+    gHpfWindowMs = 2000.0 / bandwidthHz;
     return true;
 }
 
@@ -131,15 +131,15 @@ bool TSineDlg::CreateControls()
 
 bool TSineDlg::OkPressed()
 {
-    const double frequency = ReadTypedNumber(GetText(FrequencyField));
-    if (frequency < 0.0) {
+    const double frequencyHz = ReadTypedNumber(GetText(FrequencyField));
+    if (frequencyHz < 0.0) {
         MessageBox("frequency must be non-negative", "Sine", MB_OK | MB_ICONWARNING);
         FocusControl(FrequencyField);
         return false;
     }
-    FrequencyHz = frequency;
+    FrequencyHz = frequencyHz;
     Magnitude = ReadTypedNumber(GetText(MagnitudeField));
-    gSineFrequencyHz = frequency;
+    gSineFrequencyHz = frequencyHz;
     if (RangeUnits != 0.0)
         gSineMagnitudeFraction = Magnitude / RangeUnits;
     return true;
@@ -160,12 +160,12 @@ bool RunHighPassDialog(TMultiCh& set)
     if (!dialog->Create("High-pass filter", 0, 200, 200, 360, 150, dialog->GetOwner()))
         return false;
     const bool ok = dialog->RunModal() == IDOK;
-    const double bandwidth = dialog->GetBandwidthHz();
+    const double bandwidthHz = dialog->GetBandwidthHz();
     const bool newChannel = dialog->IsNewChannel();
     dialog->Free();
     if (!ok)
         return false;
-    TRef<IWaveFilterC> filter(New<THPF>(bandwidth));
+    TRef<IWaveFilterC> filter(New<THPF>(bandwidthHz));
     return set.ApplyFilter(filter.Get(), channel, newChannel ? 1 : 0);
 }
 
@@ -182,13 +182,13 @@ bool RunSineDialog(TMultiCh& set)
     if (!dialog->Create("Sine wave generator", 0, 200, 200, 360, 180, dialog->GetOwner()))
         return false;
     const bool ok = dialog->RunModal() == IDOK;
-    const double frequency = dialog->GetFrequencyHz();
+    const double frequencyHz = dialog->GetFrequencyHz();
     const double magnitude = dialog->GetMagnitude();
     const bool newChannel = dialog->IsNewChannel();
     dialog->Free();
     if (!ok)
         return false;
-    TRef<IWaveFilterC> filter(New<SineFilter>(frequency, magnitude, 0.0));
+    TRef<IWaveFilterC> filter(New<SineFilter>(frequencyHz, magnitude, 0.0));
     return set.ApplyFilter(filter.Get(), channel, newChannel ? 1 : 0);
 }
 
