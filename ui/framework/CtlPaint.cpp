@@ -18,8 +18,8 @@ void DrawFrame(IWindowAdapter& adapter, TWndHandle surface, const TRect& rect, b
     adapter.FillRect(surface, rect, face);
     if (rect.IsEmpty())
         return;
-    const TPen light{1, pushed ? kShadow : kHighlight, 13};
-    const TPen dark{1, pushed ? kHighlight : kDark, 13};
+    const TPen light{1, pushed ? kShadow : kHighlight, R2_COPYPEN};
+    const TPen dark{1, pushed ? kHighlight : kDark, R2_COPYPEN};
     const std::int32_t right = rect.Right - 1, bottom = rect.Bottom - 1;
     adapter.DrawLine(surface, rect.Left, rect.Top, right, rect.Top, light);
     adapter.DrawLine(surface, rect.Left, rect.Top, rect.Left, bottom, light);
@@ -27,25 +27,24 @@ void DrawFrame(IWindowAdapter& adapter, TWndHandle surface, const TRect& rect, b
     adapter.DrawLine(surface, right, rect.Top, right, bottom, dark);
 }
 
-// One line at a time.
-void DrawArrow(IWindowAdapter& adapter, TWndHandle surface, const TRect& rect, char direction)
+void DrawArrow(IWindowAdapter& adapter, TWndHandle surface, const TRect& rect, TArrowDirection direction)
 {
     const std::int32_t width = rect.Right - rect.Left, height = rect.Bottom - rect.Top;
     const std::int32_t size = std::max(1, std::min(width, height) / 3);
     const std::int32_t cx = rect.Left + width / 2, cy = rect.Top + height / 2;
-    const TPen pen{1, kDark, 13};
+    const TPen pen{1, kDark, R2_COPYPEN};
     for (std::int32_t i = 0; i < size; ++i) {
         switch (direction) {
-        case 'u':
+        case TArrowDirection::Up:
             adapter.DrawLine(surface, cx - i, cy - size / 2 + i, cx + i + 1, cy - size / 2 + i, pen);
             break;
-        case 'd':
+        case TArrowDirection::Down:
             adapter.DrawLine(surface, cx - i, cy + size / 2 - i, cx + i + 1, cy + size / 2 - i, pen);
             break;
-        case 'l':
+        case TArrowDirection::Left:
             adapter.DrawLine(surface, cx - size / 2 + i, cy - i, cx - size / 2 + i, cy + i + 1, pen);
             break;
-        default:
+        case TArrowDirection::Right:
             adapter.DrawLine(surface, cx + size / 2 - i, cy - i, cx + size / 2 - i, cy + i + 1, pen);
             break;
         }

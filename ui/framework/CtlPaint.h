@@ -10,7 +10,9 @@ namespace vk27 {
 
 /// A raised frame, or a sunken one while pushed, over rect of surface, filled with face.
 void DrawFrame(IWindowAdapter& adapter, TWndHandle surface, const TRect& rect, bool pushed, TColour face);
-/// A filled triangle pointing 'u'p, 'd'own, 'l'eft or (any other) right in rect.
-void DrawArrow(IWindowAdapter& adapter, TWndHandle surface, const TRect& rect, char direction);
+enum class TArrowDirection { Up, Down, Left, Right };
+
+/// A filled triangle pointing in direction, centred in rect.
+void DrawArrow(IWindowAdapter& adapter, TWndHandle surface, const TRect& rect, TArrowDirection direction);
 
 } // namespace vk27

@@ -33,7 +33,7 @@ void TMenuButton::Paint()
     const TRect client = adapter->GetClientRect(Handle);
     if (FrameKind == TFrameKind::ScrollArrow) {
         DrawFrame(*adapter, Handle, client, Pressed, kButtonFaceColour);
-        DrawArrow(*adapter, Handle, client, 'd');
+        DrawArrow(*adapter, Handle, client, TArrowDirection::Down);
     } else {
         DrawFrame(*adapter, Handle, client, Pressed, kLightGrey);
         TTextStyle text;

@@ -126,8 +126,8 @@ void TUpDown::Paint()
     }
     DrawFrame(*adapter, Handle, first, false, kButtonFaceColour);
     DrawFrame(*adapter, Handle, second, false, kButtonFaceColour);
-    DrawArrow(*adapter, Handle, first, horizontal ? 'l' : 'u');
-    DrawArrow(*adapter, Handle, second, horizontal ? 'r' : 'd');
+    DrawArrow(*adapter, Handle, first, horizontal ? TArrowDirection::Left : TArrowDirection::Up);
+    DrawArrow(*adapter, Handle, second, horizontal ? TArrowDirection::Right : TArrowDirection::Down);
     adapter->EndPaint(Handle);
 }
 
