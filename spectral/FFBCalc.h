@@ -67,7 +67,6 @@ public:
 
     [[nodiscard]] int GetOrder() const { return Settings.Order; }
     [[nodiscard]] double GetSamplePeriod() const { return PeriodMs; }
-    [[nodiscard]] IWaveImg* GetSource() const { return Source.Get(); }
 
 protected:
     TRef<IWaveImg> Source;
@@ -96,7 +95,6 @@ public:
     [[nodiscard]] bool AverageCoefs(TFFBFrame& target) { return Sums.AverageCoefs(target); }
     /// Limited to 1 ... kMaxLpcOrder; true when the order changed (the sums are then cleared).
     bool SetOrder(int order);
-    [[nodiscard]] const TLarSums& GetSums() const { return Sums; }
 
 private:
     [[nodiscard]] bool Within(const TFFBFrame& a, const TFFBFrame& b) const;

@@ -38,6 +38,9 @@ public:
     [[nodiscard]] bool Asleep() const { return Sleeping.load(); }
 
 private:
+    /// Polls before sleeping: a few microseconds of pause instructions.
+    static constexpr int kPollsBeforeSleep = 256;
+
     std::mutex Lock;
     std::condition_variable Wake;
     std::atomic<bool> Sleeping{false};
@@ -64,7 +67,7 @@ class TFFBPipeline {
 public:
     using TStage = void (*)(void* context, TFFBSlot& slot);
     static constexpr std::uint32_t kSlots = 32; ///< power of two
-    static constexpr std::uint32_t kBatch = 8;
+    static constexpr std::uint32_t kBatch = 8;  ///< records that wake a worker
 
     /// Starts both workers; null when the threads or the slots cannot be had.
     static std::unique_ptr<TFFBPipeline> Start(TStage first, TStage second, void* context);
@@ -226,7 +229,7 @@ private:
 template <class TReady>
 void TFFBParker::Park(TReady ready)
 {
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < kPollsBeforeSleep; ++i) {
         if (ready())
             return;
 #if defined(__x86_64__) || defined(__i386__)
