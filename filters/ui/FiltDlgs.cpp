@@ -17,7 +17,7 @@ namespace {
 
 // Remembered while the program runs: the high-pass as its window (2000 / bandwidth), the sine's
 // magnitude as a fraction of the channel's range, so that it suits the next channel too.
-double gHpfWindowMs = 40.0;
+double gHpfWindowMs = THPF::WindowMsFor(kDefaultHighPassHz);
 double gSineFrequencyHz = 100.0;
 double gSineMagnitudeFraction = 0.05;
 
@@ -75,7 +75,8 @@ std::int32_t ReadTypedWhole(const std::string& text)
 
 double THPFDlg::LowestBandwidthHz() const
 {
-    return 2000.0 / (SamplePeriodMs * 4096.0);
+    // The widest window the filter has: 2 x its largest half-width samples.
+    return THPF::CutoffHzFor(SamplePeriodMs * (2.0 * THPFKernel::kMaxHalfWidth));
 }
 
 double THPFDlg::RememberedWindowMs()
@@ -85,13 +86,13 @@ double THPFDlg::RememberedWindowMs()
 
 void THPFDlg::ForgetRemembered()
 {
-    gHpfWindowMs = 40.0;
+    gHpfWindowMs = THPF::WindowMsFor(kDefaultHighPassHz);
 }
 
 bool THPFDlg::CreateControls()
 {
     Field = AddRow(Handle, 0, "Filter bandwidth (Hz)", kBandwidthId);
-    SetFloatText(Field, 1, 2000.0 / gHpfWindowMs);
+    SetFloatText(Field, 1, THPF::CutoffHzFor(gHpfWindowMs));
     return TFiltDlg::CreateControls();
 }
 
@@ -108,7 +109,7 @@ bool THPFDlg::OkPressed()
         return false;
     }
     BandwidthHz = bandwidthHz;
-    gHpfWindowMs = 2000.0 / bandwidthHz;
+    gHpfWindowMs = THPF::WindowMsFor(bandwidthHz);
     return true;
 }
 
