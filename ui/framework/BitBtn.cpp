@@ -1,10 +1,9 @@
 // The drawn bitmap button, which may latch.
+#include "ui/framework/BitBtn.h"
+
 #include "ui/framework/CtlPaint.h"
 #include "ui/framework/DlgCtl.h"
-#include "ui/framework/GenCtl.h"
 #include "ui/framework/GenDef.h"
-
-#include <utility>
 
 namespace vk27 {
 
@@ -110,8 +109,7 @@ void TBitButton::HandleMessage(TMessage& message)
         return;
     }
     case WM_DESTROY:
-        if (adapter != nullptr && !Picture.IsNone())
-            adapter->DestroyBitmap(std::exchange(Picture, TWndHandle{}));
+        DestroyPicture(Picture);
         TGenWnd::HandleMessage(message);
         return;
     default:

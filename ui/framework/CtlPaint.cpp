@@ -3,6 +3,7 @@
 #include "ui/framework/GenDraw.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vk27 {
 namespace {
@@ -49,6 +50,13 @@ void DrawArrow(IWindowAdapter& adapter, TWndHandle surface, const TRect& rect, T
             break;
         }
     }
+}
+
+void DestroyPicture(TWndHandle& picture)
+{
+    IWindowAdapter* adapter = WindowAdapter();
+    if (adapter != nullptr && !picture.IsNone())
+        adapter->DestroyBitmap(std::exchange(picture, TWndHandle{}));
 }
 
 } // namespace vk27

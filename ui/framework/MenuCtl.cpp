@@ -1,7 +1,8 @@
 // The drawn menu button and the split button of commands made with it.
+#include "ui/framework/MenuCtl.h"
+
 #include "ui/framework/CtlPaint.h"
 #include "ui/framework/DlgCtl.h"
-#include "ui/framework/GenCtl.h"
 #include "ui/framework/GenDef.h"
 
 #include <string>

@@ -1,11 +1,12 @@
 // The numbers panel: text drawn off screen and shown on request.
+#include "ui/framework/PlotNum.h"
+
+#include "ui/framework/CtlPaint.h"
 #include "ui/framework/DlgCtl.h"
-#include "ui/framework/GenCtl.h"
 #include "ui/framework/GenDef.h"
 
 #include <algorithm>
 #include <string>
-#include <utility>
 
 namespace vk27 {
 
@@ -15,8 +16,7 @@ void TPlotNum::SetUp()
     if (adapter == nullptr)
         return;
     Area = GetClientRect();
-    if (!Picture.IsNone())
-        adapter->DestroyBitmap(Picture);
+    DestroyPicture(Picture);
     Picture = adapter->CreateBitmap(Area.Right - Area.Left, Area.Bottom - Area.Top);
     DefaultTextColour = 0;
     TextColour = DefaultTextColour;
@@ -81,8 +81,7 @@ void TPlotNum::HandleMessage(TMessage& message)
         }
         return;
     case WM_DESTROY:
-        if (adapter != nullptr && !Picture.IsNone())
-            adapter->DestroyBitmap(std::exchange(Picture, TWndHandle{}));
+        DestroyPicture(Picture);
         TGenWnd::HandleMessage(message);
         return;
     default:

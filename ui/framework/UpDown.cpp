@@ -1,7 +1,8 @@
 // The up-down control and the spin fields made with it.
+#include "ui/framework/UpDown.h"
+
 #include "ui/framework/CtlPaint.h"
 #include "ui/framework/DlgCtl.h"
-#include "ui/framework/GenCtl.h"
 #include "ui/framework/GenDef.h"
 #include "ui/framework/MsgLoop.h"
 
