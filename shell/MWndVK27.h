@@ -6,7 +6,7 @@
 #include "shell/OpenFile.h"
 #include "shell/ShellState.h"
 #include "shell/StartMode.h"
-#include "ui/framework/GenCtl.h"
+#include "ui/framework/MenuCtl.h"
 #include "wavefile/WFileLst.h"
 
 #include <cstdint>

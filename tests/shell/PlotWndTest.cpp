@@ -915,6 +915,18 @@ protected:
         ASSERT_TRUE(Fake.TriggerMenuItem(Fake.GetMenu(Window->GetHandle()), cmd::kRmsTrace));
         Fake.DeliverPosted();
     }
+    /// The commands the button bar's arrow lists (nothing chosen).
+    std::vector<std::string> ButtonBarChoices()
+    {
+        Prompter.Popups.clear();
+        Prompter.PopupAnswers = {0};
+        Window->OnCommand(cmd::kMenuButtons, 0, {});
+        std::vector<std::string> texts;
+        if (!Prompter.Popups.empty())
+            for (const TPopupItem& item : Prompter.Popups.back())
+                texts.push_back(item.Text);
+        return texts;
+    }
     TRect PlacedAnalysis(std::int32_t i) { return Placed(Window->GetAnalysis(i)->GetPlot().GetHandle()); }
     std::string ViewItem(std::int32_t id) { return GetItemText(Window->GetViewMenu(), id); }
     /// Pulls the whole trace of window i and answers its values.
@@ -939,7 +951,7 @@ TEST_F(AnalysisWindows, OpenStackUnderThePlotsAndTheViewMenuFollows)
     ASSERT_EQ(Window->GetAnalysisCount(), 1);
     EXPECT_EQ(caption, "RMS trace");
     EXPECT_EQ(ViewItem(cmd::kAnalysisWindow1), "RMS trace &1.");
-    EXPECT_EQ(Window->GetMenuButtons().GetItemCount(), 1);
+    EXPECT_EQ(ButtonBarChoices(), std::vector<std::string>{"RMS trace &1."});
     EXPECT_EQ(GetControlText(Window->GetMenuButtons().GetTextButton()), "RMS trace &1.");
 
     // A cancelled dialog opens nothing.
@@ -949,7 +961,7 @@ TEST_F(AnalysisWindows, OpenStackUnderThePlotsAndTheViewMenuFollows)
         OpenRms();
     ASSERT_EQ(Window->GetAnalysisCount(), 4);
     EXPECT_EQ(ViewItem(cmd::kAnalysisWindow1 + 3), "RMS trace &4.");
-    EXPECT_EQ(Window->GetMenuButtons().GetItemCount(), 4);
+    EXPECT_EQ(ButtonBarChoices().size(), 4u);
     // Four is the most: the "&Open" submenu no longer offers one, and a fifth is refused.
     EXPECT_EQ(ViewItem(cmd::kRmsTrace), "");
     EXPECT_EQ(ViewItem(cmd::kPitchTrace), "");
@@ -986,7 +998,8 @@ TEST_F(AnalysisWindows, OpenStackUnderThePlotsAndTheViewMenuFollows)
     EXPECT_EQ(ViewItem(cmd::kAnalysisWindow1 + 2), "RMS trace &3.");
     EXPECT_EQ(ViewItem(cmd::kAnalysisWindow1 + 3), "");
     EXPECT_EQ(ViewItem(cmd::kRmsTrace), "&RMS trace");
-    EXPECT_EQ(Window->GetMenuButtons().GetItemCount(), 3);
+    EXPECT_EQ(ButtonBarChoices(),
+              (std::vector<std::string>{"RMS trace &1.", "RMS trace &2.", "RMS trace &3."}));
     EXPECT_EQ(PlacedAnalysis(3).Bottom, 700 - TMWndPlot::kStatusHeight);
 }
 

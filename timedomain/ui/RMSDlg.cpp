@@ -13,10 +13,7 @@ namespace vk27 {
 
 namespace {
 
-constexpr std::int32_t kLeft = 10;
 constexpr std::int32_t kFieldX = 100;
-constexpr std::int32_t kRowHeight = 22;
-constexpr std::int32_t kRowStep = 32;
 constexpr std::int32_t kRows = 3;
 // The shortest window: the centre sample and one on each side.
 constexpr double kMinimumSamples = 3.0;

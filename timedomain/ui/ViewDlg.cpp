@@ -12,10 +12,7 @@ namespace vk27 {
 
 namespace {
 
-constexpr std::int32_t kLeft = 10;
 constexpr std::int32_t kFieldX = 70;
-constexpr std::int32_t kRowHeight = 22;
-constexpr std::int32_t kRowStep = 32;
 constexpr std::int32_t kFirstRow = 12;
 constexpr std::int32_t kCommonRows = 3;
 constexpr std::int32_t kButtonWidth = 72;

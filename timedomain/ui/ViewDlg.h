@@ -29,6 +29,10 @@ public:
     static constexpr std::int32_t kClosed = 3;
     static constexpr std::int32_t kActionRan = 4;
     static constexpr std::int32_t kWidth = 330;
+    /// The rows of the left-hand column: subclasses lay out theirs alike.
+    static constexpr std::int32_t kLeft = 10;
+    static constexpr std::int32_t kRowHeight = 22;
+    static constexpr std::int32_t kRowStep = 32;
 
     /// modal: opened with the window, so without Close and actions; bound: the window's
     /// channel is fixed by its settings ("CH="), so the selector is disabled.
