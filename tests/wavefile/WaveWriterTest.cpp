@@ -1,5 +1,6 @@
 // The wave writer and SaveWave over channels held in memory, written to a temporary folder
 // and read back through the reader, byte by byte where the layout matters.
+#include "tests/FileSizeLimit.h"
 #include "tests/wavefile/FakeSet.h"
 #include "wavefile/FileReplace.h"
 #include "wavefile/GetWave.h"
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -113,22 +113,6 @@ std::uint32_t U32At(const std::string& bytes, std::size_t at)
     for (int i = 3; i >= 0; --i)
         v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
     return v;
-}
-
-/// What save returns while no file may grow past bytes: its writes fail as on a full disk.
-template <typename F>
-bool WithFileSizeLimit(rlim_t bytes, F save)
-{
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool result = save();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-    return result;
 }
 
 class WaveWriterTest : public testing::Test {
@@ -432,7 +416,11 @@ TEST_F(WaveWriterTest, FailedSavesLeaveTheOldFileWhole)
     const std::string old = "old contents";
     WriteFile(Path("keep.wav"), old);
     // A file that may not grow past 4096 bytes fails its writes as a full disk does.
-    const bool saved20000 = WithFileSizeLimit(4096, [&] { return Save("keep.wav", 0); });
+    bool saved20000 = true;
+    {
+        const TFileSizeLimit fullDisk(4096);
+        saved20000 = Save("keep.wav", 0);
+    }
     EXPECT_FALSE(saved20000);
     EXPECT_EQ(ReadFile(Path("keep.wav")), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder), {}), 1) << "no temporary file left";
@@ -536,8 +524,11 @@ TEST_F(WaveWriterTest, ASaveOfSeveralFilesReplacesAllOrNone)
     // The second file outgrows a limit of 4096 bytes, as on a full disk.
     std::string why;
     TSaveRecording recording;
-    const bool written =
-        WithFileSizeLimit(4096, [&] { return SaveWaveChannels(*Set, Path("set.wav"), 0, recording, &why); });
+    bool written = true;
+    {
+        const TFileSizeLimit fullDisk(4096);
+        written = SaveWaveChannels(*Set, Path("set.wav"), 0, recording, &why);
+    }
     EXPECT_FALSE(written);
     for (const char* name : {"set.wav", "set.wav.2", "set.wav.3"})
         EXPECT_EQ(ReadFile(Path(name)), std::string("old ") + name);

@@ -7,7 +7,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/wave/WaveTestUtil.h"
 #include "tests/wavefile/FakeSet.h"
-#include "timedomain/EpchFind.h"
+#include "timedomain/EpchFindFactory.h"
 #include "wave/WaveImg.h"
 #include "wavefile/GetWave.h"
 
