@@ -2,6 +2,7 @@
 // start-up and loop entry points of the program.
 #pragma once
 
+#include "acquisition/PreDef.h"
 #include "shell/MWndPlot.h"
 #include "shell/OpenFile.h"
 #include "shell/ShellState.h"

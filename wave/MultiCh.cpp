@@ -1,5 +1,6 @@
 #include "wave/MultiCh.h"
 
+#include "acquisition/PreDef.h"
 #include "wave/WavePipe.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ TMultiCh::TMultiCh(const TMultiChPorts& ports)
     : Events(ports.Events), Reader(ports.Reader), WaveList(ports.WaveList), FiltPlot(ports.FiltPlot),
       Layer(ports.Layer), MakeDescriptor(ports.MakeDescriptor)
 {
-    AssignRef(Facade, New<TMultiWave>(this));
+    Facade = New<TMultiWave>(this);
     PlayDone.SetHandler([this](ENotify&, std::int32_t) {
         if (Events != nullptr)
             Events->PlaybackFinished();
@@ -88,7 +89,7 @@ TMultiCh::TMultiCh(const TMultiChPorts& ports)
 TMultiCh::~TMultiCh()
 {
     Facade->Forget();
-    ReleaseSafe(Facade);
+    Facade.Reset();
     // Followers first: each unlinks from channel 1 as it goes.
     while (!Channels.empty())
         Channels.pop_back();
@@ -98,6 +99,11 @@ TWaveObj* TMultiCh::MakeChannel()
 {
     TWaveObj* channel = Layer != nullptr ? Layer->CreateChannel() : nullptr;
     return channel != nullptr ? channel : New<TWaveObj>();
+}
+
+void TMultiCh::SetRecPreset(IRecPreset* preset)
+{
+    RecPreset.Reset(preset);
 }
 
 void TMultiCh::Layout()
@@ -208,7 +214,7 @@ bool TMultiCh::ApplyFilter(IWaveFilterC* filter, IWaveObj* wave, std::int32_t fl
 {
     if (!FiltPlot)
         return false;
-    const bool applied = FiltPlot->Apply(Facade, filter, flag != 0, wave);
+    const bool applied = FiltPlot->Apply(Facade.Get(), filter, flag != 0, wave);
     if (Events != nullptr)
         Events->FilterApplied(FiltPlot->FilterCount());
     return applied;
@@ -230,7 +236,7 @@ std::string TMultiCh::CurrentName()
 
 bool TMultiCh::AddIndex(const char* listFile)
 {
-    return WaveList && WaveList->AddIndex(listFile, Facade);
+    return WaveList && WaveList->AddIndex(listFile, Facade.Get());
 }
 
 void TMultiCh::SetWaveName(const char* name)
@@ -298,7 +304,7 @@ bool TMultiCh::Open(const char* name, bool followComposition, bool keepFilters)
     const std::string oldName = CurrentName();
     const std::int32_t oldSelected = Selected;
     Rebuilt = false;
-    const bool read = Reader->OpenWaveByName(Facade, name) > 0;
+    const bool read = Reader->OpenWaveByName(Facade.Get(), name) > 0;
     if (Rebuilt) {
         Rebuilt = false;
         if (WaveList)
@@ -330,7 +336,7 @@ bool TMultiCh::AddWave(const char* name)
 {
     if (!Reader || name == nullptr)
         return false;
-    if (Reader->AddWaveByName(Facade, name) <= 0)
+    if (Reader->AddWaveByName(Facade.Get(), name) <= 0)
         return false;
     if (FiltPlot)
         FiltPlot->RecordAdded(CurrentName().c_str(), name, true);
@@ -344,7 +350,7 @@ bool TMultiCh::OpenHeader(const char* name)
 
 bool TMultiCh::OpenWaveList(const char* name)
 {
-    if (!WaveList || name == nullptr || !WaveList->LoadList(Facade, name))
+    if (!WaveList || name == nullptr || !WaveList->LoadList(Facade.Get(), name))
         return false;
     Selected = 1;
     DropComposition();
@@ -380,7 +386,7 @@ bool TMultiCh::Step(bool forward, bool keepFilters)
             WaveList->GetPrevName(buffer, length);
     });
     const std::int32_t oldSelected = Selected;
-    const bool opened = forward ? WaveList->StepNext(Facade) : WaveList->StepPrev(Facade);
+    const bool opened = forward ? WaveList->StepNext(Facade.Get()) : WaveList->StepPrev(Facade.Get());
     if (!opened) {
         if (Events != nullptr)
             Events->OpenFailed(target.c_str());

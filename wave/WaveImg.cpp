@@ -38,17 +38,16 @@ TWaveImg* TWaveImg::Empty()
 
 TWaveImg::TWaveImg(IWavePipe* pipe, TWaveImg* predecessor, std::int32_t channel) : Channel(channel)
 {
-    AssignRef(Receiver, New<TWaveReceiver>(this));
-    IWaveDescriptorC* described = nullptr;
+    Receiver = New<TWaveReceiver>(this);
+    TRef<IWaveDescriptorC> described;
     if (pipe != nullptr)
-        pipe->GetDescriptor(&described);
-    AssignRef(Descriptor, CopyDescriptor(described));
-    ReleaseSafe(described);
+        pipe->GetDescriptor(described.Out());
+    Descriptor = CopyDescriptor(described.Get());
     // The count sizes the block: a negative one is refused (nothing to fill).
     Count = std::max(Descriptor->GetCount(), 0);
     if (pipe != nullptr && Count > 0)
-        AssignRef(Pipe, pipe);
-    if (predecessor != nullptr && Pipe != nullptr) {
+        Pipe = pipe;
+    if (predecessor != nullptr && Pipe) {
         predecessor->Pin();
         Predecessor = predecessor;
     }
@@ -57,9 +56,6 @@ TWaveImg::TWaveImg(IWavePipe* pipe, TWaveImg* predecessor, std::int32_t channel)
 TWaveImg::~TWaveImg()
 {
     Receiver->Forget();
-    ReleaseSafe(Receiver);
-    ReleaseSafe(Pipe);
-    ReleaseSafe(Descriptor);
     if (Predecessor != nullptr)
         std::exchange(Predecessor, nullptr)->Unpin();
     if (Block != nullptr) {
@@ -84,13 +80,6 @@ std::int32_t TWaveImg::Release()
 void TWaveImg::Unpin()
 {
     --PinCount;
-    DestroyIfUnused();
-}
-
-void TWaveImg::UnpinAndRelease()
-{
-    --PinCount;
-    --RefCount;
     DestroyIfUnused();
 }
 
@@ -127,20 +116,20 @@ float TWaveImg::Scale() const
 
 void TWaveImg::DropPipe()
 {
-    ReleaseSafe(std::exchange(Pipe, nullptr));
+    Pipe.Reset();
 }
 
 bool TWaveImg::Fill(std::int32_t count)
 {
-    if (Pipe == nullptr)
+    if (!Pipe)
         return false;
     const std::int32_t n = std::min(count, Count - GetFilled());
     // The pipe may be dropped by a nested call while it delivers.
     TRef<IWavePipe> pipe = Pipe;
-    const bool more = n > 0 ? pipe->Deliver(Receiver, Channel, n) : true;
+    const bool more = n > 0 ? pipe->Deliver(Receiver.Get(), Channel, n) : true;
     if (!more || GetFilled() >= Count)
         DropPipe();
-    return Pipe != nullptr;
+    return static_cast<bool>(Pipe);
 }
 
 bool TWaveImg::CreateBlock()
@@ -318,7 +307,7 @@ void TWaveImg::GetDescriptor(IWaveDescriptorC** descriptor)
 {
     if (descriptor == nullptr)
         return;
-    *descriptor = CopyDescriptor(Descriptor);
+    *descriptor = CopyDescriptor(Descriptor.Get());
     (*descriptor)->AddRef();
 }
 
@@ -337,16 +326,16 @@ bool TWaveImg::Truncate(std::int32_t length)
     return changed;
 }
 
-TWaveSourceC::TWaveSourceC(TWaveImg* image, std::int32_t start) : ReadPosition(std::max(start, 0))
+TWaveSourceC::TWaveSourceC(TWaveImg* image, std::int32_t start)
+    : Image(image), ReadPosition(std::max(start, 0))
 {
-    AssignRef(Image, image);
 }
 
 void TWaveSourceC::GetDescriptor(IWaveDescriptorC** descriptor)
 {
     if (descriptor == nullptr)
         return;
-    if (Image != nullptr) {
+    if (Image) {
         Image->GetDescriptor(descriptor);
         return;
     }
@@ -359,7 +348,7 @@ void TWaveSourceC::Read(float* buffer, std::int32_t count, std::int32_t* got)
     if (got == nullptr)
         return;
     *got = 0;
-    if (Image == nullptr || buffer == nullptr || count <= 0)
+    if (!Image || buffer == nullptr || count <= 0)
         return;
     const std::int64_t wanted = static_cast<std::int64_t>(ReadPosition) + count;
     std::int32_t filled = Image->GetFilled();
@@ -379,25 +368,24 @@ void TWaveSourceC::Read(float* buffer, std::int32_t count, std::int32_t* got)
 
 void TWaveSourceC::Close()
 {
-    if (Image == nullptr)
+    if (!Image)
         return;
-    TWaveImg* image = std::exchange(Image, nullptr);
+    // Our own reference keeps the image alive through the unpin.
+    TRef<TWaveImg> image = std::move(Image);
     if (std::exchange(Pinned, false))
-        image->UnpinAndRelease();
-    else
-        image->Release();
+        image->Unpin();
 }
 
 TBoolC TWaveSourceC::AtEnd()
 {
-    if (Image == nullptr || End)
+    if (!Image || End)
         return 1;
     return !Image->HasPipe() && ReadPosition >= Image->GetFilled() ? 1 : 0;
 }
 
 void TWaveSourceC::SetHold(TBoolC hold)
 {
-    if (Image == nullptr || (hold != 0) == Pinned)
+    if (!Image || (hold != 0) == Pinned)
         return;
     Pinned = hold != 0;
     if (Pinned)

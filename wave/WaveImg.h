@@ -76,17 +76,15 @@ public:
 
     void Pin() { ++PinCount; }
     void Unpin();
-    /// Drops one pin and one ordinary reference together (a source that held its image).
-    void UnpinAndRelease();
 
     /// Stops the image at max(length, filled, 1024) samples but never above its count; drops
     /// the pipe once everything is filled. Returns whether the count changed.
     bool Truncate(std::int32_t length);
 
-    bool HasPipe() const { return Pipe != nullptr; }
+    bool HasPipe() const { return static_cast<bool>(Pipe); }
     bool IsEmptyImage() const { return this == Empty(); }
     /// The image's own descriptor, for the wave object's setters (never the empty image's).
-    TWaveDescriptorC* OwnDescriptor() { return Descriptor; }
+    TWaveDescriptorC* OwnDescriptor() { return Descriptor.Get(); }
     /// The filled samples; nil before the first sample.
     const std::int16_t* RawSamples() const { return Block != nullptr ? Block->Samples : nullptr; }
     std::int32_t OrdinaryRefs() const { return RefCount; }
@@ -101,9 +99,9 @@ private:
     void DropPipe();
     float Scale() const;
 
-    IWavePipe* Pipe = nullptr;              // counted
-    TWaveReceiver* Receiver = nullptr;      // counted
-    TWaveDescriptorC* Descriptor = nullptr; // counted
+    TRef<IWavePipe> Pipe;
+    TRef<TWaveReceiver> Receiver;
+    TRef<TWaveDescriptorC> Descriptor;
     std::int32_t Channel = 0;
     TWaveImg* Predecessor = nullptr; // pinned
     std::atomic<std::int32_t> Filled{0};
@@ -128,7 +126,7 @@ public:
     std::int32_t Position() const { return ReadPosition; }
 
 private:
-    TWaveImg* Image = nullptr; // counted
+    TRef<TWaveImg> Image;
     std::int32_t ReadPosition = 0;
     bool Pinned = false;
     bool End = false;

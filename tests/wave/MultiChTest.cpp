@@ -1,6 +1,7 @@
 #include "wave/MultiCh.h"
 
 #include "WaveTestUtil.h"
+#include "acquisition/PreDef.h"
 #include "wave/AddedFileMap.h"
 
 #include <gtest/gtest.h>
