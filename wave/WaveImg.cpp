@@ -21,6 +21,17 @@ std::int32_t TWaveReceiver::GetFilled()
     return Image != nullptr ? Image->GetFilled() : 0;
 }
 
+std::span<std::int16_t> TWaveReceiver::FillWindow()
+{
+    return Image != nullptr ? Image->FillWindow() : std::span<std::int16_t>();
+}
+
+void TWaveReceiver::Advance(std::int32_t count)
+{
+    if (Image != nullptr)
+        Image->Advance(count);
+}
+
 TWaveImg* TWaveImg::Create(IWavePipe* pipe, TWaveImg* predecessor, std::int32_t channel)
 {
     return new (std::nothrow) TWaveImg(pipe, predecessor, channel);
@@ -157,9 +168,11 @@ bool TWaveImg::CreateBlock()
     auto* block = new (std::nothrow) TSampleBlock;
     std::int16_t* samples = block != nullptr ? new (std::nothrow) std::int16_t[capacity] : nullptr;
     if (samples == nullptr) {
-        // No memory for this count: the image stays empty and stops asking its pipe.
+        // No memory for this count: the image stays empty, stops asking its pipe and says so,
+        // so that no reader takes the channel for silence.
         delete block;
         Count = 0;
+        NoMemory = true;
         DropPipe();
         return false;
     }
@@ -218,6 +231,22 @@ void TWaveImg::Receive(const void* data, std::int32_t format, std::int32_t strid
         break;
     }
     // Publish after the samples are written: readers on another thread load with acquire.
+    Filled.store(filled + n, std::memory_order_release);
+}
+
+std::span<std::int16_t> TWaveImg::FillWindow()
+{
+    const std::int32_t filled = GetFilled();
+    if (filled >= Count || (Block == nullptr && !CreateBlock()))
+        return {};
+    return {Block->Samples + filled, static_cast<std::size_t>(Count - filled)};
+}
+
+void TWaveImg::Advance(std::int32_t count)
+{
+    const std::int32_t filled = GetFilled();
+    const std::int32_t n = std::clamp(count, 0, Count - filled);
+    // Publish after the samples are written, as Receive does.
     Filled.store(filled + n, std::memory_order_release);
 }
 

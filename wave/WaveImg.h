@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace vk27 {
 
@@ -19,6 +20,11 @@ public:
 
     void Receive(const void* data, std::int32_t format, std::int32_t stride, std::int32_t count) override;
     std::int32_t GetFilled() override;
+
+    /// The image's FillWindow and Advance, for a pipe that writes raw samples in place; an
+    /// empty window once the image has gone.
+    std::span<std::int16_t> FillWindow();
+    void Advance(std::int32_t count);
 
     void Forget() { Image = nullptr; }
 
@@ -74,6 +80,15 @@ public:
     /// stores saturate, NaN stores 0, an unknown format stores zeros.
     void Receive(const void* data, std::int32_t format, std::int32_t stride, std::int32_t count);
 
+    /// The samples after the filled ones, up to the count, for raw samples written in place
+    /// (the block is made on the first call); empty when the image is full or its block could
+    /// not be had. Advance(n) then counts n of them as filled.
+    std::span<std::int16_t> FillWindow();
+    void Advance(std::int32_t count);
+
+    /// The sample block could not be allocated: the image holds nothing and asks for nothing.
+    bool OutOfMemory() const { return NoMemory; }
+
     void Pin() { ++PinCount; }
     void Unpin();
 
@@ -108,6 +123,7 @@ private:
     std::int32_t PinCount = 0;
     std::int32_t Count = 0;
     TSampleBlock* Block = nullptr;
+    bool NoMemory = false;
 };
 
 /// Reads an image as calibrated values from a start sample.
