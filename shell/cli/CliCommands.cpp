@@ -13,36 +13,36 @@
 namespace vk27 {
 namespace {
 
+constexpr TCliSyntax kHelpSyntax{"help", "", "this text", 0, 0};
+
 void PrintHelp(std::ostream& out)
 {
-    out << "usage: vk27-cli COMMAND [ARGS...]\n\ncommands:\n";
-    for (const TCliCommand& command : CliCommands())
-        out << "  " << command.Name << ' ' << command.Usage << '\n';
+    out << "usage: vk27-cli COMMAND [ARGS...]\n"
+           "Options begin with --; -- alone ends them, so that the arguments after it are files.\n"
+           "Errors read \"vk27-cli COMMAND: FILE: reason\"; exit code 0 done, 1 a file failed, 2 wrong "
+           "arguments.\n\ncommands:\n";
+    for (const TCliCommand& command : CliCommands()) {
+        const TCliSyntax& syntax = *command.Syntax;
+        out << "  " << syntax.Command;
+        if (!syntax.Usage.empty())
+            out << ' ' << syntax.Usage;
+        out << "\n      " << syntax.Summary << '\n';
+    }
 }
 
-int RunHelp(std::span<const std::string_view>, std::ostream& out, std::ostream&)
+int RunHelp(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
 {
+    std::vector<std::string> files;
+    if (!ParseCliArgs(kHelpSyntax, {}, args, files, err))
+        return 2;
     PrintHelp(out);
     return 0;
 }
 
 const TCliCommand kCommands[] = {
-    {"help", "                  this text", RunHelp},
-    {"convert",
-     "IN OUT --format N  IN written again as OUT (0 own, 1 compressed, 2 RIFF, 3 SPHERE, 4 "
-     "headerless)",
-     RunConvert},
-    {"epochs", "FILE [--channel N]  epochs: start ms, length ms, F0 Hz", RunEpochs},
-    {"f0", "FILE [--channel N]      F0 channel as a pitch file: start ms, Hz per run", RunF0},
-    {"formants", "FILE [--channel N] [--order P] [--serial]  formant frames: start ms, F1-F3 kHz, level dB, length ms",
-     RunFormants},
-    {"info", "FILE...           format and channels of each file as the reader sees them", RunInfo},
-    {"readout", "FILE --from MS --to MS [--channel N] [--kind endpoints|stats|RMS_dB]  readout texts",
-     RunReadout},
-    {"spectrogram",
-     "FILE --png OUT [--channel N] [--bw HZ] [--from MS --to MS] [--width PX] [--rows-exp E]  spectrogram as a "
-     "PNG",
-     RunSpectrogram},
+    {&kHelpSyntax, RunHelp},       {&kConvertSyntax, RunConvert},         {&kEpochsSyntax, RunEpochs},
+    {&kF0Syntax, RunF0},           {&kFormantsSyntax, RunFormants},       {&kInfoSyntax, RunInfo},
+    {&kReadoutSyntax, RunReadout}, {&kSpectrogramSyntax, RunSpectrogram},
 };
 
 } // namespace
@@ -56,7 +56,7 @@ int RunCli(std::span<const std::string_view> args, std::ostream& out, std::ostre
 {
     if (!args.empty()) {
         for (const TCliCommand& command : CliCommands())
-            if (command.Name == args.front())
+            if (command.Syntax->Command == args.front())
                 return command.Run(args.subspan(1), out, err);
         err << "vk27-cli: unknown command '" << args.front() << "'\n";
     }

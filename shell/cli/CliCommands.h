@@ -1,6 +1,9 @@
 // The subcommands of vk27-cli. Each capability that a later part brings registers its
-// subcommand in the table of CliCommands.cpp.
+// subcommand in the table of CliCommands.cpp, with the syntax its header declares and its
+// options read through the one parser of CliOptions.h.
 #pragma once
+
+#include "shell/cli/CliOptions.h"
 
 #include <iosfwd>
 #include <span>
@@ -8,11 +11,10 @@
 
 namespace vk27 {
 
-/// One subcommand: its arguments (after the subcommand's name), its output and error streams;
-/// returns the process exit code.
+/// One subcommand: how it is called, and the call with its arguments (after the subcommand's
+/// name), its output and error streams; returns the process exit code.
 struct TCliCommand {
-    std::string_view Name;
-    std::string_view Usage;
+    const TCliSyntax* Syntax;
     int (*Run)(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
 };
 

@@ -1,53 +1,25 @@
 #include "shell/cli/CliConvert.h"
 
-#include "text/Numbers.h"
-#include "wave/MultiCh.h"
-#include "wavefile/WaveFileReader.h"
+#include "shell/cli/CliWave.h"
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace vk27 {
-namespace {
-
-constexpr std::string_view kUsage = "usage: vk27-cli convert IN OUT --format N   (N: 0 own, 1 compressed, "
-                                    "2 RIFF, 3 SPHERE, 4 headerless)\n";
-
-} // namespace
 
 int RunConvert(std::span<const std::string_view> args, std::ostream&, std::ostream& err,
                const TWaveReadEnv& env)
 {
-    std::string names[2];
-    std::size_t named = 0;
-    std::int32_t format = -1;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--format") {
-            if (i + 1 >= args.size() || !ParseInt(args[i + 1], format) || format < 0 || format > 4) {
-                err << "vk27-cli convert: --format needs a number from 0 to 4\n";
-                return 2;
-            }
-            ++i;
-            continue;
-        }
-        if (named == 2 || args[i].empty()) {
-            err << kUsage;
-            return 2;
-        }
-        names[named++] = args[i];
-    }
-    if (named != 2 || format < 0) {
-        err << kUsage;
+    std::int32_t format = 0;
+    const TCliOption options[] = {TCliOption::Int("--format", format, 0, 4).Required()};
+    std::vector<std::string> names;
+    if (!ParseCliArgs(kConvertSyntax, options, args, names, err))
         return 2;
-    }
-    TRef<TWaveFileReader> reader = New<TWaveFileReader>(env);
-    TMultiChPorts ports;
-    ports.Reader = reader.Get();
-    TRef<TMultiCh> set = New<TMultiCh>(ports);
-    if (!set->OpenWave(names[0].c_str()) || set->GetChannelCount() < 1) {
-        err << "vk27-cli convert: " << names[0] << ": not a sound file\n";
-        return 1;
-    }
+    int exitCode = 0;
+    TRef<TMultiCh> set = OpenCliWave(kConvertSyntax.Command, names[0], 0, env, err, exitCode);
+    if (!set)
+        return exitCode;
     if (!set->SaveWave(names[1].c_str(), format)) {
         err << "vk27-cli convert: Unable to write " << names[1] << '\n';
         return 1;

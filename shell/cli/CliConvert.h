@@ -2,6 +2,7 @@
 // formats, as Save and Export write the shown wave.
 #pragma once
 
+#include "shell/cli/CliOptions.h"
 #include "wavefile/GetWave.h"
 
 #include <iosfwd>
@@ -9,6 +10,10 @@
 #include <string_view>
 
 namespace vk27 {
+
+inline constexpr TCliSyntax kConvertSyntax{
+    "convert", "IN OUT --format N",
+    "IN written again as OUT (N: 0 own, 1 compressed, 2 RIFF, 3 SPHERE, 4 headerless)", 2, 2};
 
 /// IN OUT --format N (N = 0 own, 1 compressed, 2 RIFF, 3 SPHERE, 4 headerless): every
 /// channel of IN (and of its linked files) saved as OUT, channels that cannot share a file

@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace vk27 {
 namespace {
@@ -19,38 +20,15 @@ struct TEpochArgs {
     std::int32_t Channel = 1;
 };
 
-std::optional<TEpochArgs> ParseArgs(std::string_view command, std::span<const std::string_view> args,
+std::optional<TEpochArgs> ParseArgs(const TCliSyntax& syntax, std::span<const std::string_view> args,
                                     std::ostream& err)
 {
     TEpochArgs parsed;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg.size() < 2 || arg.substr(0, 2) != "--") {
-            if (!parsed.FileName.empty()) {
-                err << "vk27-cli " << command << ": one file only: " << arg << '\n';
-                return std::nullopt;
-            }
-            parsed.FileName = arg;
-            continue;
-        }
-        if (arg != "--channel") {
-            err << "vk27-cli " << command << ": unknown option " << arg << '\n';
-            return std::nullopt;
-        }
-        if (i + 1 >= args.size()) {
-            err << "vk27-cli " << command << ": " << arg << " needs a value\n";
-            return std::nullopt;
-        }
-        const std::string_view value = args[++i];
-        if (!ParseInt(value, parsed.Channel) || parsed.Channel < 1 || parsed.Channel > kMaxChannels) {
-            err << "vk27-cli " << command << ": " << arg << ": bad value '" << value << "'\n";
-            return std::nullopt;
-        }
-    }
-    if (parsed.FileName.empty()) {
-        err << "usage: vk27-cli " << command << " FILE [--channel N]\n";
+    const TCliOption options[] = {TCliOption::Int("--channel", parsed.Channel, 1, kMaxChannels)};
+    std::vector<std::string> files;
+    if (!ParseCliArgs(syntax, options, args, files, err))
         return std::nullopt;
-    }
+    parsed.FileName = files.front();
     return parsed;
 }
 
@@ -87,11 +65,11 @@ int Open(std::string_view command, const TEpochArgs& args, std::ostream& err, co
 int RunEpochs(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
               const TWaveReadEnv& env, IEpochFinderLoader* loader)
 {
-    const std::optional<TEpochArgs> parsed = ParseArgs("epochs", args, err);
+    const std::optional<TEpochArgs> parsed = ParseArgs(kEpochsSyntax, args, err);
     if (!parsed)
         return 2;
     TOpened opened;
-    if (const int code = Open("epochs", *parsed, err, env, loader, opened); code != 0)
+    if (const int code = Open(kEpochsSyntax.Command, *parsed, err, env, loader, opened); code != 0)
         return code;
     IEpochFinder& finder = *opened.Finder;
     finder.Connect(opened.HighPass.Get());
@@ -120,11 +98,11 @@ int RunEpochs(std::span<const std::string_view> args, std::ostream& out, std::os
 int RunF0(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
           const TWaveReadEnv& env, IEpochFinderLoader* loader)
 {
-    const std::optional<TEpochArgs> parsed = ParseArgs("f0", args, err);
+    const std::optional<TEpochArgs> parsed = ParseArgs(kF0Syntax, args, err);
     if (!parsed)
         return 2;
     TOpened opened;
-    if (const int code = Open("f0", *parsed, err, env, loader, opened); code != 0)
+    if (const int code = Open(kF0Syntax.Command, *parsed, err, env, loader, opened); code != 0)
         return code;
     TRef<TEpochF0> pipe = New<TEpochF0>(opened.Finder.Get());
     pipe->Connect(opened.HighPass.Get(), 0);

@@ -2,6 +2,7 @@
 // pitch-file form.
 #pragma once
 
+#include "shell/cli/CliOptions.h"
 #include "timedomain/EpchFind.h"
 #include "wavefile/GetWave.h"
 
@@ -13,6 +14,11 @@ namespace vk27 {
 
 /// The F0 ceiling the command line gives the finder: the pitch window's default range.
 inline constexpr double kCliF0CeilingHz = 2000.0;
+
+inline constexpr TCliSyntax kEpochsSyntax{"epochs", "FILE [--channel N]",
+                                          "epochs: start ms, length ms, F0 Hz"};
+inline constexpr TCliSyntax kF0Syntax{"f0", "FILE [--channel N]",
+                                      "F0 channel as a pitch file: start ms, Hz per run"};
 
 /// FILE [--channel N]: one line per epoch found in channel N (1 unless given), behind the pitch
 /// window's 50 Hz high-pass: start in ms (3 decimals), length in ms (3 decimals) and F0 in Hz

@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace vk27 {
 namespace {
@@ -42,45 +43,17 @@ struct TFormantArgs {
 std::optional<TFormantArgs> ParseArgs(std::span<const std::string_view> args, std::ostream& err)
 {
     TFormantArgs parsed;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg.size() < 2 || arg.substr(0, 2) != "--") {
-            if (!parsed.FileName.empty()) {
-                err << "vk27-cli formants: one file only: " << arg << '\n';
-                return std::nullopt;
-            }
-            parsed.FileName = arg;
-            continue;
-        }
-        if (arg == "--serial") {
-            parsed.Serial = true;
-            continue;
-        }
-        if (arg != "--channel" && arg != "--order") {
-            err << "vk27-cli formants: unknown option " << arg << '\n';
-            return std::nullopt;
-        }
-        if (i + 1 >= args.size()) {
-            err << "vk27-cli formants: " << arg << " needs a value\n";
-            return std::nullopt;
-        }
-        const std::string_view value = args[++i];
-        std::int32_t number = 0;
-        const bool ok =
-            ParseInt(value, number) && (arg == "--order" || (number >= 1 && number <= kMaxChannels));
-        if (!ok) {
-            err << "vk27-cli formants: " << arg << ": bad value '" << value << "'\n";
-            return std::nullopt;
-        }
-        if (arg == "--channel")
-            parsed.Channel = number;
-        else
-            parsed.Order = ClampLpcOrder(number);
-    }
-    if (parsed.FileName.empty()) {
-        err << "usage: vk27-cli formants FILE [--channel N] [--order P] [--serial]\n";
+    const TCliOption options[] = {
+        TCliOption::Int("--channel", parsed.Channel, 1, kMaxChannels),
+        TCliOption::Int("--order", parsed.Order),
+        TCliOption::Flag("--serial", parsed.Serial),
+    };
+    std::vector<std::string> files;
+    if (!ParseCliArgs(kFormantsSyntax, options, args, files, err))
         return std::nullopt;
-    }
+    parsed.FileName = files.front();
+    if (parsed.Order)
+        parsed.Order = ClampLpcOrder(*parsed.Order);
     return parsed;
 }
 
@@ -102,12 +75,13 @@ int RunFormants(std::span<const std::string_view> args, std::ostream& out, std::
     if (!parsed)
         return 2;
     int exitCode = 0;
-    TRef<TMultiCh> set = OpenCliWave("formants", parsed->FileName, parsed->Channel, env, err, exitCode);
+    TRef<TMultiCh> set =
+        OpenCliWave(kFormantsSyntax.Command, parsed->FileName, parsed->Channel, env, err, exitCode);
     if (!set)
         return exitCode;
     TRef<IWaveImg> image = CreateFormantImage(set->GetChannel(parsed->Channel)->GetImage());
     if (!image) {
-        err << "vk27-cli formants: " << parsed->FileName << ": channel cannot be filtered\n";
+        CliError(err, kFormantsSyntax.Command, parsed->FileName) << "channel cannot be filtered\n";
         return 1;
     }
     const double dtMs = image->GetSamplePeriod();

@@ -1,6 +1,7 @@
 // vk27-cli formants: the pitch-synchronous formant frames of a channel.
 #pragma once
 
+#include "shell/cli/CliOptions.h"
 #include "timedomain/EpchFind.h"
 #include "wavefile/GetWave.h"
 
@@ -10,6 +11,9 @@
 #include <string_view>
 
 namespace vk27 {
+
+inline constexpr TCliSyntax kFormantsSyntax{"formants", "FILE [--channel N] [--order P] [--serial]",
+                                            "formant frames: start ms, F1-F3 kHz, level dB, length ms"};
 
 /// The order formants are computed with unless one is given: round(1 / period) + 4 for a
 /// sample period in ms, i.e. one coefficient per kHz of rate plus 4, limited to 4 ... 256 (4 for a

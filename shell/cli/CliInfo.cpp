@@ -100,13 +100,12 @@ bool ShowFile(const std::string& name, std::ostream& out, std::ostream& err, con
 int RunInfo(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
             const TWaveReadEnv& env)
 {
-    if (args.empty()) {
-        err << "usage: vk27-cli info FILE...\n";
+    std::vector<std::string> files;
+    if (!ParseCliArgs(kInfoSyntax, {}, args, files, err))
         return 2;
-    }
     bool allRead = true;
-    for (const std::string_view arg : args)
-        allRead = ShowFile(std::string(arg), out, err, env) && allRead;
+    for (const std::string& file : files)
+        allRead = ShowFile(file, out, err, env) && allRead;
     return allRead ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 // vk27-cli info: what the wave reader sees in each named file.
 #pragma once
 
+#include "shell/cli/CliOptions.h"
 #include "wavefile/GetWave.h"
 
 #include <iosfwd>
@@ -8,6 +9,9 @@
 #include <string_view>
 
 namespace vk27 {
+
+inline constexpr TCliSyntax kInfoSyntax{
+    "info", "FILE...", "format and channels of each file as the reader sees them", 1, kAnyFileCount};
 
 /// For each file: its format and per channel the count, sample period, start time, range,
 /// offset, units, channel name and resolution, as tab-separated lines on out. A stand-alone

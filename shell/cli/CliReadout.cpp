@@ -9,12 +9,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace vk27 {
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: vk27-cli readout FILE --from MS --to MS [--channel N] [--kind endpoints|stats|RMS_dB]\n";
+constexpr std::string_view kKinds[] = {"endpoints", "stats", "RMS_dB"};
 
 struct TReadoutArgs {
     std::string FileName;
@@ -28,47 +28,16 @@ struct TReadoutArgs {
 std::optional<TReadoutArgs> ParseArgs(std::span<const std::string_view> args, std::ostream& err)
 {
     TReadoutArgs parsed;
-    bool from = false, to = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg.size() < 2 || arg.substr(0, 2) != "--") {
-            if (!parsed.FileName.empty()) {
-                err << "vk27-cli readout: one file only: " << arg << '\n';
-                return std::nullopt;
-            }
-            parsed.FileName = arg;
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            err << "vk27-cli readout: " << arg << " needs a value\n";
-            return std::nullopt;
-        }
-        const std::string_view value = args[++i];
-        bool ok = true;
-        if (arg == "--from") {
-            ok = ParseDouble(value, parsed.FromMs) && std::isfinite(parsed.FromMs);
-            from = true;
-        } else if (arg == "--to") {
-            ok = ParseDouble(value, parsed.ToMs) && std::isfinite(parsed.ToMs);
-            to = true;
-        } else if (arg == "--channel") {
-            ok = ParseInt(value, parsed.Channel) && parsed.Channel >= 1 && parsed.Channel <= kMaxChannels;
-        } else if (arg == "--kind") {
-            parsed.Kind = value;
-            ok = parsed.Kind == "endpoints" || parsed.Kind == "stats" || parsed.Kind == "RMS_dB";
-        } else {
-            err << "vk27-cli readout: unknown option " << arg << '\n';
-            return std::nullopt;
-        }
-        if (!ok) {
-            err << "vk27-cli readout: " << arg << ": bad value '" << value << "'\n";
-            return std::nullopt;
-        }
-    }
-    if (parsed.FileName.empty() || !from || !to) {
-        err << kUsage;
+    const TCliOption options[] = {
+        TCliOption::Real("--from", parsed.FromMs).Required(),
+        TCliOption::Real("--to", parsed.ToMs).Required(),
+        TCliOption::Int("--channel", parsed.Channel, 1, kMaxChannels),
+        TCliOption::Choice("--kind", parsed.Kind, kKinds),
+    };
+    std::vector<std::string> files;
+    if (!ParseCliArgs(kReadoutSyntax, options, args, files, err))
         return std::nullopt;
-    }
+    parsed.FileName = files.front();
     return parsed;
 }
 
@@ -108,7 +77,8 @@ int RunReadout(std::span<const std::string_view> args, std::ostream& out, std::o
     if (!parsed)
         return 2;
     int exitCode = 0;
-    TRef<TMultiCh> set = OpenCliWave("readout", parsed->FileName, parsed->Channel, env, err, exitCode);
+    TRef<TMultiCh> set =
+        OpenCliWave(kReadoutSyntax.Command, parsed->FileName, parsed->Channel, env, err, exitCode);
     if (!set)
         return exitCode;
     const std::int32_t count = set->GetChannelCount();
@@ -117,7 +87,7 @@ int RunReadout(std::span<const std::string_view> args, std::ostream& out, std::o
     const std::optional<std::int32_t> from = TimeToIndex(parsed->FromMs, first->GetSamplePeriod());
     const std::optional<std::int32_t> to = TimeToIndex(parsed->ToMs, first->GetSamplePeriod());
     if (!from || !to) {
-        err << "vk27-cli readout: the times lie beyond any sample index\n";
+        CliError(err, kReadoutSyntax.Command) << "the times lie beyond any sample index\n";
         return 2;
     }
     first->SetCursor1(*from);
@@ -128,7 +98,8 @@ int RunReadout(std::span<const std::string_view> args, std::ostream& out, std::o
         TRef<IWaveReadout> readout = NewReadoutByName(parsed->Kind, TReadoutHost::MainPlot, c);
         std::string text;
         if (!readout || !ReadoutText(*readout, set->GetChannel(c), text)) {
-            err << "vk27-cli readout: channel " << FormatInt(c) << " gave no readout\n";
+            CliError(err, kReadoutSyntax.Command, parsed->FileName)
+                << "channel " << FormatInt(c) << " gave no readout\n";
             return 1;
         }
         out << text << '\n';

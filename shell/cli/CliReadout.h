@@ -1,6 +1,7 @@
 // vk27-cli readout: the readout texts of a file's channels between two times.
 #pragma once
 
+#include "shell/cli/CliOptions.h"
 #include "wavefile/GetWave.h"
 
 #include <iosfwd>
@@ -8,6 +9,9 @@
 #include <string_view>
 
 namespace vk27 {
+
+inline constexpr TCliSyntax kReadoutSyntax{
+    "readout", "FILE --from MS --to MS [--channel N] [--kind endpoints|stats|RMS_dB]", "readout texts"};
 
 /// FILE --from MS --to MS [--channel N] [--kind endpoints|stats|RMS_dB]: puts the initial
 /// cursor at MS after the first sample and the final one likewise (whole samples of channel

@@ -15,9 +15,10 @@
 namespace vk27 {
 namespace {
 
-constexpr std::string_view kUsage = "usage: vk27-cli spectrogram FILE --png OUT [--channel N] [--bw HZ] "
-                                    "[--from MS --to MS] [--width PX] [--rows-exp E]\n";
 constexpr std::int32_t kMaxWidth = 16384;
+// The display exponents the engine draws: 2^(E-1) rows cover the channel's band.
+constexpr std::int32_t kMinRowsExp = 8;
+constexpr std::int32_t kMaxRowsExp = 12;
 constexpr double kFloorLevel = -72.0;
 constexpr float kPreEmphasis = 1.0f;
 
@@ -34,57 +35,26 @@ struct TSpectrogramArgs {
 std::optional<TSpectrogramArgs> ParseArgs(std::span<const std::string_view> args, std::ostream& err)
 {
     TSpectrogramArgs parsed;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg.size() < 2 || arg.substr(0, 2) != "--") {
-            if (!parsed.FileName.empty()) {
-                err << "vk27-cli spectrogram: one file only: " << arg << '\n';
-                return std::nullopt;
-            }
-            parsed.FileName = arg;
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            err << "vk27-cli spectrogram: " << arg << " needs a value\n";
-            return std::nullopt;
-        }
-        const std::string_view value = args[++i];
-        bool ok = true;
-        double number = 0.0;
-        if (arg == "--png") {
-            parsed.PngName = value;
-            ok = !value.empty();
-        } else if (arg == "--channel") {
-            ok = ParseInt(value, parsed.Channel) && parsed.Channel >= 1 && parsed.Channel <= kMaxChannels;
-        } else if (arg == "--bw") {
-            ok = ParseDouble(value, parsed.BandwidthHz) && std::isfinite(parsed.BandwidthHz) &&
-                 parsed.BandwidthHz > 0.0;
-        } else if (arg == "--from") {
-            ok = ParseDouble(value, number) && std::isfinite(number);
-            parsed.FromMs = number;
-        } else if (arg == "--to") {
-            ok = ParseDouble(value, number) && std::isfinite(number);
-            parsed.ToMs = number;
-        } else if (arg == "--width") {
-            ok = ParseInt(value, parsed.Width) && parsed.Width >= 1 && parsed.Width <= kMaxWidth;
-        } else if (arg == "--rows-exp") {
-            ok = ParseInt(value, parsed.RowsExp) && parsed.RowsExp >= 8 && parsed.RowsExp <= 12;
-        } else {
-            err << "vk27-cli spectrogram: unknown option " << arg << '\n';
-            return std::nullopt;
-        }
-        if (!ok) {
-            err << "vk27-cli spectrogram: " << arg << ": bad value '" << value << "'\n";
-            return std::nullopt;
-        }
-    }
-    if (parsed.FileName.empty() || parsed.PngName.empty() ||
-        parsed.FromMs.has_value() != parsed.ToMs.has_value()) {
-        err << kUsage;
+    const TCliOption options[] = {
+        TCliOption::Text("--png", parsed.PngName).Required(),
+        TCliOption::Int("--channel", parsed.Channel, 1, kMaxChannels),
+        TCliOption::Real("--bw", parsed.BandwidthHz, TRealLimit::Positive),
+        TCliOption::Real("--from", parsed.FromMs),
+        TCliOption::Real("--to", parsed.ToMs),
+        TCliOption::Int("--width", parsed.Width, 1, kMaxWidth),
+        TCliOption::Int("--rows-exp", parsed.RowsExp, kMinRowsExp, kMaxRowsExp),
+    };
+    std::vector<std::string> files;
+    if (!ParseCliArgs(kSpectrogramSyntax, options, args, files, err))
+        return std::nullopt;
+    parsed.FileName = files.front();
+    if (parsed.FromMs.has_value() != parsed.ToMs.has_value()) {
+        CliError(err, kSpectrogramSyntax.Command) << "--from and --to go together\n";
+        PrintUsage(kSpectrogramSyntax, err);
         return std::nullopt;
     }
     if (parsed.FromMs && !(*parsed.ToMs > *parsed.FromMs)) {
-        err << "vk27-cli spectrogram: --to must lie after --from\n";
+        CliError(err, kSpectrogramSyntax.Command) << "--to must lie after --from\n";
         return std::nullopt;
     }
     return parsed;
@@ -127,14 +97,15 @@ int RunSpectrogram(std::span<const std::string_view> args, std::ostream& out, st
     if (!parsed)
         return 2;
     int exitCode = 0;
-    TRef<TMultiCh> set = OpenCliWave("spectrogram", parsed->FileName, parsed->Channel, env, err, exitCode);
+    TRef<TMultiCh> set =
+        OpenCliWave(kSpectrogramSyntax.Command, parsed->FileName, parsed->Channel, env, err, exitCode);
     if (!set)
         return exitCode;
     IWaveObj* wave = set->GetChannel(parsed->Channel);
     IWaveImg* image = wave->GetImage();
     const double periodMs = image->GetSamplePeriod();
     if (!std::isfinite(periodMs) || !(periodMs > 0.0)) {
-        err << "vk27-cli spectrogram: the channel has no sample period\n";
+        CliError(err, kSpectrogramSyntax.Command, parsed->FileName) << "the channel has no sample period\n";
         return 1;
     }
     const double fromSample = parsed->FromMs ? *parsed->FromMs / periodMs : 0.0;
@@ -148,13 +119,14 @@ int RunSpectrogram(std::span<const std::string_view> args, std::ostream& out, st
     settings.SamplesPerColumn = (toSample - fromSample) / parsed->Width;
     const std::optional<TSpecParams> params = DeriveSpecParams(settings);
     if (!params || params->RowCount < 1) {
-        err << "vk27-cli spectrogram: these settings give no rows\n";
+        CliError(err, kSpectrogramSyntax.Command) << "these settings give no rows\n";
         return 2;
     }
 
     TTFSpec spec;
     if (!spec.SetWindow(params->HalfLen, image->GetRange(), kFloorLevel)) {
-        err << "vk27-cli spectrogram: the channel's range cannot scale the window\n";
+        CliError(err, kSpectrogramSyntax.Command, parsed->FileName)
+            << "the channel's range cannot scale the window\n";
         return 1;
     }
     const std::int32_t height = params->RowCount;
@@ -167,11 +139,12 @@ int RunSpectrogram(std::span<const std::string_view> args, std::ostream& out, st
     run.Alpha = kPreEmphasis;
     // A file's pipe ends with the file, so no frame waits; a short count would be a fault.
     if (RunColumns(spec, *image, *params, parsed->RowsExp, run, sink) != parsed->Width) {
-        err << "vk27-cli spectrogram: the channel's samples did not arrive\n";
+        CliError(err, kSpectrogramSyntax.Command, parsed->FileName)
+            << "the channel's samples did not arrive\n";
         return 1;
     }
     if (!WriteFile(parsed->PngName, EncodeGreyPng(pixels, parsed->Width, height))) {
-        err << "vk27-cli spectrogram: cannot write " << parsed->PngName << '\n';
+        CliError(err, kSpectrogramSyntax.Command, parsed->PngName) << "cannot write\n";
         return 1;
     }
     out << parsed->PngName << ": " << FormatInt(parsed->Width) << " x " << FormatInt(height) << '\n';

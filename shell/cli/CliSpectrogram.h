@@ -1,6 +1,7 @@
 // vk27-cli spectrogram: the grey columns of the spectrogram engine over a file's channel as a PNG.
 #pragma once
 
+#include "shell/cli/CliOptions.h"
 #include "wavefile/GetWave.h"
 
 #include <iosfwd>
@@ -8,6 +9,10 @@
 #include <string_view>
 
 namespace vk27 {
+
+inline constexpr TCliSyntax kSpectrogramSyntax{
+    "spectrogram", "FILE --png OUT [--channel N] [--bw HZ] [--from MS --to MS] [--width PX] [--rows-exp E]",
+    "spectrogram as a PNG"};
 
 /// FILE --png OUT [--channel N] [--bw HZ] [--from MS --to MS] [--width PX] [--rows-exp E]:
 /// computes WIDTH columns (default 800) between the two times after the channel's first sample

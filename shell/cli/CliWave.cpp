@@ -1,5 +1,6 @@
 #include "shell/cli/CliWave.h"
 
+#include "shell/cli/CliOptions.h"
 #include "text/Numbers.h"
 #include "wavefile/WaveFileReader.h"
 
@@ -15,14 +16,14 @@ TRef<TMultiCh> OpenCliWave(std::string_view command, const std::string& fileName
     ports.Reader = reader.Get();
     TRef<TMultiCh> set = New<TMultiCh>(ports);
     if (!set->OpenWave(fileName.c_str()) || set->GetChannelCount() < 1) {
-        err << "vk27-cli " << command << ": " << fileName << ": not a sound file\n";
+        CliError(err, command, fileName) << "not a sound file\n";
         exitCode = 1;
         return {};
     }
     const std::int32_t count = set->GetChannelCount();
     if (channel > count) {
-        err << "vk27-cli " << command << ": " << fileName << " has " << FormatInt(count)
-            << (count == 1 ? " channel\n" : " channels\n");
+        CliError(err, command) << fileName << " has " << FormatInt(count)
+                               << (count == 1 ? " channel\n" : " channels\n");
         exitCode = 2;
         return {};
     }
