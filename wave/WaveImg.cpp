@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace vk27 {
 
@@ -239,7 +241,27 @@ std::span<std::int16_t> TWaveImg::FillWindow()
     const std::int32_t filled = GetFilled();
     if (filled >= Count || (Block == nullptr && !CreateBlock()))
         return {};
+    PopulateAhead(filled);
     return {Block->Samples + filled, static_cast<std::size_t>(Count - filled)};
+}
+
+void TWaveImg::PopulateAhead(std::int32_t filled)
+{
+    // The pages of a long channel are mapped a stretch at a time in one call: taking a fault
+    // on each 4 kB page as the samples arrive costs more than writing the samples.
+    constexpr std::int32_t kAheadSamples = 1 << 20;
+    if (filled + kAheadSamples / 2 < Populated || Populated >= Count)
+        return;
+    static const auto pageBytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto end =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{filled} + kAheadSamples, Count));
+    const auto from = reinterpret_cast<std::uintptr_t>(Block->Samples + std::max(Populated, filled)) /
+                      pageBytes * pageBytes;
+    const auto to = reinterpret_cast<std::uintptr_t>(Block->Samples + end) / pageBytes * pageBytes;
+    // Only a hint: where the call is refused the pages come on the first write as usual.
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    Populated = end;
 }
 
 void TWaveImg::Advance(std::int32_t count)

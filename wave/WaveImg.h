@@ -112,6 +112,8 @@ private:
     void DestroyIfUnused();
     bool CreateBlock();
     void DropPipe();
+    /// Maps the pages of the samples ahead of filled in one call, a stretch at a time.
+    void PopulateAhead(std::int32_t filled);
     float Scale() const;
 
     TRef<IWavePipe> Pipe;
@@ -123,6 +125,7 @@ private:
     std::int32_t PinCount = 0;
     std::int32_t Count = 0;
     TSampleBlock* Block = nullptr;
+    std::int32_t Populated = 0; // samples whose pages FillWindow has had mapped ahead
     bool NoMemory = false;
 };
 

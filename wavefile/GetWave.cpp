@@ -503,10 +503,38 @@ void TGetWave::SpreadRun(std::int64_t take, std::int64_t strideBytes)
     }
 }
 
+bool TGetWave::FillsBeside(const TGetWave& other) const
+{
+    return &other != this && other.Active && other.OwnReceiver != nullptr && other.PlainLayout() &&
+           other.ChannelLayout.StrideWords == ChannelLayout.StrideWords &&
+           other.ChannelLayout.SampleBytes == ChannelLayout.SampleBytes &&
+           other.OwnReceiver->GetFilled() == other.Delivered;
+}
+
+TGetWave* TGetWave::Laggard() const
+{
+    TGetWave* laggard = nullptr;
+    for (TGetWave* other : File->Readers)
+        if (FillsBeside(*other) && other->Delivered < Delivered &&
+            (laggard == nullptr || other->Delivered < laggard->Delivered))
+            laggard = other;
+    return laggard;
+}
+
 bool TGetWave::FillInPlace(TWaveReceiver& receiver, std::int32_t wanted)
 {
     const std::int64_t sampleBytes = ChannelLayout.SampleBytes;
     const std::int64_t strideBytes = sampleBytes * ChannelLayout.StrideWords;
+    // Channels being filled that lag behind this one catch up first, so that from here on one
+    // pass serves them all: a channel that ran ahead would otherwise read the file on its own.
+    if (File) {
+        for (TGetWave* laggard = Laggard(); laggard != nullptr; laggard = Laggard()) {
+            const std::int32_t before = laggard->Delivered;
+            laggard->FillInPlace(*laggard->OwnReceiver, Delivered - before);
+            if (laggard->Delivered == before)
+                break;
+        }
+    }
     while (wanted > 0) {
         const std::span<std::int16_t> own = receiver.FillWindow();
         if (own.empty() || !FindBlock())
@@ -519,12 +547,8 @@ bool TGetWave::FillInPlace(TWaveReceiver& receiver, std::int32_t wanted)
         Side.clear();
         Side.push_back({this, own});
         for (TGetWave* other : File->Readers) {
-            if (other == this || !other->Active || other->OwnReceiver == nullptr || !other->PlainLayout() ||
-                other->Delivered != Delivered ||
-                other->ChannelLayout.StrideWords != ChannelLayout.StrideWords ||
-                other->ChannelLayout.SampleBytes != sampleBytes || other->NextByte < Block->Start ||
+            if (!FillsBeside(*other) || other->Delivered != Delivered || other->NextByte < Block->Start ||
                 other->ChannelLayout.Count - other->Delivered < take ||
-                other->OwnReceiver->GetFilled() != other->Delivered ||
                 (blockEnd - other->NextByte - sampleBytes) / strideBytes + 1 < take)
                 continue;
             const std::span<std::int16_t> window = other->OwnReceiver->FillWindow();

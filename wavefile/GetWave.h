@@ -150,6 +150,10 @@ private:
     /// Deliver's in-place form over the file's blocks: whole runs of frames for this channel
     /// and its siblings. Returns whether data remains.
     bool FillInPlace(TWaveReceiver& receiver, std::int32_t wanted);
+    /// Whether other is a channel of the file being filled that a pass of this one can fill.
+    bool FillsBeside(const TGetWave& other) const;
+    /// The channel being filled beside this one that is furthest behind it; nil when none is.
+    TGetWave* Laggard() const;
     /// take frames from NextByte on (in Block) into the windows of Side, in one pass.
     void SpreadRun(std::int64_t take, std::int64_t strideBytes);
     /// Whether the next samples lie in plain runs of words of a block (not chunked, not
