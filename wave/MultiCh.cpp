@@ -83,6 +83,7 @@ TMultiCh::TMultiCh(const TMultiChPorts& ports)
         if (Events != nullptr)
             Events->PlaybackFinished();
     });
+    MemoryShort.SetHandler([this](ENotify&, std::int32_t) { ReportOutOfMemory(); });
     Channels.emplace_back(MakeChannel());
 }
 
@@ -98,7 +99,32 @@ TMultiCh::~TMultiCh()
 TWaveObj* TMultiCh::MakeChannel()
 {
     TWaveObj* channel = Layer != nullptr ? Layer->CreateChannel() : nullptr;
-    return channel != nullptr ? channel : New<TWaveObj>();
+    if (channel == nullptr)
+        channel = New<TWaveObj>();
+    channel->SetMemorySink(&MemoryShort);
+    return channel;
+}
+
+std::int32_t TMultiCh::ChannelOutOfMemory() const
+{
+    for (std::size_t i = 0; i < Channels.size(); ++i) {
+        if (Channels[i]->OwnImage()->OutOfMemory())
+            return static_cast<std::int32_t>(i + 1);
+    }
+    return 0;
+}
+
+void TMultiCh::ReportOutOfMemory()
+{
+    // Each channel once: the window says so while the other channels go on filling.
+    for (std::size_t i = 0; i < Channels.size(); ++i) {
+        const std::uint32_t bit = std::uint32_t{1} << i;
+        if (!Channels[i]->OwnImage()->OutOfMemory() || (ShortShown & bit) != 0)
+            continue;
+        ShortShown |= bit;
+        if (Events != nullptr)
+            Events->OutOfMemory(static_cast<std::int32_t>(i + 1));
+    }
 }
 
 void TMultiCh::SetRecPreset(IRecPreset* preset)
@@ -161,6 +187,7 @@ IWaveObj* TMultiCh::BeginNew()
         return nullptr;
     Building = true;
     Rebuilt = true;
+    ShortShown = 0;
     // Stop every load where it is: a reader still filling the old wave would waste its time.
     for (const TRef<TWaveObj>& channel : Channels)
         channel->Truncate(0);

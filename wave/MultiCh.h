@@ -85,6 +85,8 @@ public:
     /// Fired at the end of playback; the main window hears it as PlaybackFinished.
     ENotify& PlayNotify() { return PlayDone; }
     bool IsBuilding() const { return Building; }
+    /// The first channel (from 1) whose samples found no memory; 0 when every one had room.
+    std::int32_t ChannelOutOfMemory() const;
 
     // The facade's operations (IMultiWaveObj), channels from 1.
     IWaveObj* BeginNew();
@@ -103,10 +105,13 @@ private:
     std::string CurrentName();
     void Layout();
     void DropComposition();
+    void ReportOutOfMemory();
 
     EMultiChEvents* Events;
     TRef<TMultiWave> Facade;
     TNotify PlayDone;
+    TNotify MemoryShort;          // told by the channels' images
+    std::uint32_t ShortShown = 0; // channels (bit c - 1) already reported since the last rebuild
     std::int32_t Selected = 1;
     TRef<IRecPreset> RecPreset;
     TRef<IWaveFileReader> Reader;

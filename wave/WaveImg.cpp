@@ -176,6 +176,8 @@ bool TWaveImg::CreateBlock()
         Count = 0;
         NoMemory = true;
         DropPipe();
+        if (MemorySink != nullptr)
+            MemorySink->Notify(Channel);
         return false;
     }
     block->Capacity = capacity;

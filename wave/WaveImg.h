@@ -2,6 +2,7 @@
 // from a pipe; their receiver; and the source that reads an image as calibrated values.
 #pragma once
 
+#include "wave/Notify.h"
 #include "wave/WaveDef.h"
 
 #include <atomic>
@@ -88,6 +89,10 @@ public:
 
     /// The sample block could not be allocated: the image holds nothing and asks for nothing.
     bool OutOfMemory() const { return NoMemory; }
+    /// Told (code: the pipe channel) when the sample block cannot be allocated. Not owned; nil
+    /// tells nobody.
+    void SetMemorySink(ENotify* sink) { MemorySink = sink; }
+    ENotify* GetMemorySink() const { return MemorySink; }
 
     void Pin() { ++PinCount; }
     void Unpin();
@@ -125,6 +130,7 @@ private:
     std::int32_t PinCount = 0;
     std::int32_t Count = 0;
     TSampleBlock* Block = nullptr;
+    ENotify* MemorySink = nullptr;
     std::int32_t Populated = 0; // samples whose pages FillWindow has had mapped ahead
     bool NoMemory = false;
 };

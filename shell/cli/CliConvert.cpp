@@ -20,6 +20,9 @@ int RunConvert(std::span<const std::string_view> args, std::ostream&, std::ostre
     TRef<TMultiCh> set = OpenCliWave(kConvertSyntax.Command, names[0], 0, env, err, exitCode);
     if (!set)
         return exitCode;
+    // A channel without memory would be written as silence: it is refused before the save.
+    if (!LoadCliChannels(kConvertSyntax.Command, *set, names[0], err))
+        return 1;
     if (!set->SaveWave(names[1].c_str(), format)) {
         err << "vk27-cli convert: Unable to write " << names[1] << '\n';
         return 1;

@@ -30,4 +30,25 @@ TRef<TMultiCh> OpenCliWave(std::string_view command, const std::string& fileName
     return set;
 }
 
+bool CliChannelsWhole(std::string_view command, const TMultiCh& set, const std::string& fileName,
+                      std::ostream& err)
+{
+    const std::int32_t channel = set.ChannelOutOfMemory();
+    if (channel == 0)
+        return true;
+    CliError(err, command, fileName) << "not enough memory for the samples of channel " << FormatInt(channel)
+                                     << '\n';
+    return false;
+}
+
+bool LoadCliChannels(std::string_view command, TMultiCh& set, const std::string& fileName, std::ostream& err)
+{
+    for (std::int32_t c = 1; c <= set.GetChannelCount(); ++c) {
+        IWaveImg* image = set.GetChannel(c)->GetImage();
+        while (image->Fill(image->GetCount() - image->GetFilled())) {
+        }
+    }
+    return CliChannelsWhole(command, set, fileName, err);
+}
+
 } // namespace vk27
