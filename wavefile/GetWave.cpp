@@ -528,7 +528,8 @@ bool TGetWave::FillInPlace(TWaveReceiver& receiver, std::int32_t wanted)
     // Channels being filled that lag behind this one catch up first, so that from here on one
     // pass serves them all: a channel that ran ahead would otherwise read the file on its own.
     if (File) {
-        for (TGetWave* laggard = Laggard(); laggard != nullptr; laggard = Laggard()) {
+        // Held while it fills: an image that drops its pipe may take the reader with it.
+        for (TRef<TGetWave> laggard = Laggard(); laggard; laggard = Laggard()) {
             const std::int32_t before = laggard->Delivered;
             laggard->FillInPlace(*laggard->OwnReceiver, Delivered - before);
             if (laggard->Delivered == before)
@@ -543,17 +544,19 @@ bool TGetWave::FillInPlace(TWaveReceiver& receiver, std::int32_t wanted)
         const std::int64_t inBlock = (blockEnd - NextByte - sampleBytes) / strideBytes + 1;
         const auto take = static_cast<std::int32_t>(
             std::min({static_cast<std::int64_t>(wanted), inBlock, static_cast<std::int64_t>(own.size())}));
-        // The siblings that stand at the same sample and have room for the whole run.
+        // The siblings that stand at the same sample and have room for the whole run, held
+        // while they are filled (making a sibling's window may make its image drop it).
         Side.clear();
         Side.push_back({this, own});
-        for (TGetWave* other : File->Readers) {
+        Held.assign(File->Readers.begin(), File->Readers.end());
+        for (const TRef<TGetWave>& other : Held) {
             if (!FillsBeside(*other) || other->Delivered != Delivered || other->NextByte < Block->Start ||
                 other->ChannelLayout.Count - other->Delivered < take ||
                 (blockEnd - other->NextByte - sampleBytes) / strideBytes + 1 < take)
                 continue;
             const std::span<std::int16_t> window = other->OwnReceiver->FillWindow();
-            if (static_cast<std::int64_t>(window.size()) >= take)
-                Side.push_back({other, window});
+            if (static_cast<std::int64_t>(window.size()) >= take && other->Active)
+                Side.push_back({other.Get(), window});
         }
         SpreadRun(take, strideBytes);
         for (const TSideFill& side : Side) {
@@ -564,6 +567,8 @@ bool TGetWave::FillInPlace(TWaveReceiver& receiver, std::int32_t wanted)
             if (&reader != this && reader.Delivered >= reader.ChannelLayout.Count)
                 reader.Finish();
         }
+        Side.clear();
+        Held.clear();
         wanted -= take;
     }
     // The next fill starts at the next block, most likely: letting this one go lets the cache

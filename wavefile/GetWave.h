@@ -190,6 +190,7 @@ private:
     TRef<IWaveReceiver> Receiver;            // the last to ask: siblings fill it beside theirs
     TWaveReceiver* OwnReceiver = nullptr;    // the same, when it is an image's own
     std::vector<TSideFill> Side;             // scratch of FillInPlace, kept to avoid allocating
+    std::vector<TRef<TGetWave>> Held;        // the same: the file's readers during one pass
     std::shared_ptr<const TFileBlock> Block; // the block the next sample was last found in
     std::int64_t NextByte = 0;               // file position of the next sample
     std::size_t NextSegment = 0;             // of a chunked layout: the run after the current one

@@ -216,10 +216,9 @@ void BM_FirstCompleteScreen(benchmark::State& state)
         return;
     }
     double firstStepMs = 0.0, loadedMs = 0.0, steps = 0.0;
-    // Freed blocks stay with the allocator for the next iteration: the growth is taken from
-    // before the first one, and the largest over the iterations counts.
-    const std::int64_t residentAtStart = ResidentBytes();
-    std::int64_t residentGrowth = 0;
+    // The resident memory once the screen is complete, the largest over the iterations. Freed
+    // blocks stay with the allocator for the next case, so a case is measured alone (filter).
+    std::int64_t residentMost = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -236,7 +235,7 @@ void BM_FirstCompleteScreen(benchmark::State& state)
             state.PauseTiming();
             if (!rig.Complete())
                 state.SkipWithError("the screen was not completed");
-            residentGrowth = std::max(residentGrowth, ResidentBytes() - residentAtStart);
+            residentMost = std::max(residentMost, ResidentBytes());
             state.ResumeTiming();
             while (rig.Computing() && rig.Pace()) {
             }
@@ -250,9 +249,8 @@ void BM_FirstCompleteScreen(benchmark::State& state)
     state.counters["open_ms"] = firstStepMs / n;
     state.counters["loaded_ms"] = loadedMs / n;
     state.counters["steps"] = steps / n;
-    // What the open added to the resident memory, over the size of the samples.
-    state.counters["resident_per_sample_byte"] =
-        static_cast<double>(residentGrowth) / static_cast<double>(shape.SampleBytes());
+    state.counters["resident_mb"] = static_cast<double>(residentMost) / 1e6;
+    state.counters["samples_mb"] = static_cast<double>(shape.SampleBytes()) / 1e6;
 }
 BENCHMARK(BM_FirstCompleteScreen)
     ->ArgNames({"channels", "minutes", "rate_hz"})
