@@ -251,7 +251,7 @@ void TWaveImg::PopulateAhead(std::int32_t filled)
 {
     // The pages of a long channel are mapped a stretch at a time in one call: taking a fault
     // on each 4 kB page as the samples arrive costs more than writing the samples.
-    constexpr std::int32_t kAheadSamples = 1 << 20;
+    constexpr std::int32_t kAheadSamples = 1 << 14;
     if (filled + kAheadSamples / 2 < Populated || Populated >= Count)
         return;
     static const auto pageBytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));

@@ -528,21 +528,28 @@ bool TGetWave::FillInPlace(TWaveReceiver& receiver, std::int32_t wanted)
     // Channels being filled that lag behind this one catch up first, so that from here on one
     // pass serves them all: a channel that ran ahead would otherwise read the file on its own.
     if (File) {
+        std::int64_t budget = kPassSamples;
         // Held while it fills: an image that drops its pipe may take the reader with it.
-        for (TRef<TGetWave> laggard = Laggard(); laggard; laggard = Laggard()) {
+        for (TRef<TGetWave> laggard = Laggard(); laggard && budget > 0; laggard = Laggard()) {
             const std::int32_t before = laggard->Delivered;
-            laggard->FillInPlace(*laggard->OwnReceiver, Delivered - before);
+            const auto share = static_cast<std::int32_t>(std::min<std::int64_t>(Delivered - before, budget));
+            laggard->FillInPlace(*laggard->OwnReceiver, share);
             if (laggard->Delivered == before)
                 break;
+            budget -= laggard->LastPassSamples;
         }
     }
-    while (wanted > 0) {
+    LastPassSamples = 0;
+    bool ended = false;
+    while (wanted > 0 && LastPassSamples < kPassSamples) {
         const std::span<std::int16_t> own = receiver.FillWindow();
-        if (own.empty() || !FindBlock())
+        if (own.empty() || !FindBlock()) {
+            ended = true;
             break;
+        }
         const std::int64_t blockEnd = Block->Start + static_cast<std::int64_t>(Block->Bytes.size());
         const std::int64_t inBlock = (blockEnd - NextByte - sampleBytes) / strideBytes + 1;
-        const auto take = static_cast<std::int32_t>(
+        auto take = static_cast<std::int32_t>(
             std::min({static_cast<std::int64_t>(wanted), inBlock, static_cast<std::int64_t>(own.size())}));
         // The siblings that stand at the same sample and have room for the whole run, held
         // while they are filled (making a sibling's window may make its image drop it).
@@ -558,7 +565,13 @@ bool TGetWave::FillInPlace(TWaveReceiver& receiver, std::int32_t wanted)
             if (static_cast<std::int64_t>(window.size()) >= take && other->Active)
                 Side.push_back({other.Get(), window});
         }
+        // A pass over many channels stops at its share of the budget: the rest comes with the
+        // next ask, so that a paced step stays short.
+        if (Side.size() > 1)
+            take = static_cast<std::int32_t>(std::min<std::int64_t>(
+                take, std::max<std::int64_t>((kPassSamples - LastPassSamples) / std::ssize(Side), 1)));
         SpreadRun(take, strideBytes);
+        LastPassSamples += take * std::ssize(Side);
         for (const TSideFill& side : Side) {
             TGetWave& reader = *side.Reader;
             reader.NextByte += take * strideBytes;
@@ -574,7 +587,7 @@ bool TGetWave::FillInPlace(TWaveReceiver& receiver, std::int32_t wanted)
     // The next fill starts at the next block, most likely: letting this one go lets the cache
     // read that into the same memory instead of fresh memory.
     Block.reset();
-    if (wanted > 0 || Delivered >= ChannelLayout.Count)
+    if (ended || Delivered >= ChannelLayout.Count)
         Finish();
     return Active;
 }

@@ -105,6 +105,10 @@ class TGetWave : public IWavePipe {
 public:
     /// Samples passed to a receiver in one call.
     static constexpr std::int32_t kDeliverPiece = 1024;
+    /// Samples one Deliver writes into the channels being filled side by side, at most (past the
+    /// first run); a channel read alone gets all it asks for. A plot's paced step that fills the
+    /// channels of a file then costs about what its scan of 32768 samples does.
+    static constexpr std::int64_t kPassSamples = 1 << 16;
 
     /// Takes the stream of the file named fileName; templates may be nil. The readers of
     /// the channels of one file may share file; nil gives the reader blocks of its own.
@@ -120,8 +124,9 @@ public:
     void GetDescriptor(IWaveDescriptorC** descriptor) override;
     /// 4: up to count samples as 15-bit raw values; false once the data has ended (the file
     /// is then closed). An image of our own gets its samples written in place, and so does
-    /// every other channel of the file that is being filled up to the same sample; any other
-    /// receiver gets them in pieces of kDeliverPiece.
+    /// every other channel of the file that is being filled up to the same sample (then fewer
+    /// than count may come: kPassSamples in all); any other receiver gets them in pieces of
+    /// kDeliverPiece.
     bool Deliver(IWaveReceiver* receiver, std::int32_t channel, std::int32_t count) override;
     void SetHold(bool) override {} // 5: a file keeps its samples anyway
 
@@ -191,6 +196,7 @@ private:
     TWaveReceiver* OwnReceiver = nullptr;    // the same, when it is an image's own
     std::vector<TSideFill> Side;             // scratch of FillInPlace, kept to avoid allocating
     std::vector<TRef<TGetWave>> Held;        // the same: the file's readers during one pass
+    std::int64_t LastPassSamples = 0;        // written by the last FillInPlace, all channels
     std::shared_ptr<const TFileBlock> Block; // the block the next sample was last found in
     std::int64_t NextByte = 0;               // file position of the next sample
     std::size_t NextSegment = 0;             // of a chunked layout: the run after the current one

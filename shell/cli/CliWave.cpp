@@ -43,10 +43,13 @@ bool CliChannelsWhole(std::string_view command, const TMultiCh& set, const std::
 
 bool LoadCliChannels(std::string_view command, TMultiCh& set, const std::string& fileName, std::ostream& err)
 {
-    for (std::int32_t c = 1; c <= set.GetChannelCount(); ++c) {
-        IWaveImg* image = set.GetChannel(c)->GetImage();
-        while (image->Fill(image->GetCount() - image->GetFilled())) {
-        }
+    // The channels in turn, a stretch at a time: the reader then fills them all in one pass
+    // over the file instead of reading it once per channel.
+    constexpr std::int32_t kStretch = 1 << 16;
+    for (bool more = true; more;) {
+        more = false;
+        for (std::int32_t c = 1; c <= set.GetChannelCount(); ++c)
+            more = set.GetChannel(c)->GetImage()->Fill(kStretch) || more;
     }
     return CliChannelsWhole(command, set, fileName, err);
 }
