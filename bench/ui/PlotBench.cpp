@@ -6,7 +6,7 @@
 // The files stay in the page cache after they are written, so the loads are warm.
 // bench/ui/plot_peers.sh runs the first-screen figures beside cat and sox reading the same files.
 #include "bench/ui/InputWnd.h"
-#include "platform/FakeWindowAdapter.h"
+#include "tests/support/FakeWindowAdapter.h"
 #include "ui/VK27Link.h"
 #include "ui/WaveSup.h"
 #include "ui/framework/GenDef.h"

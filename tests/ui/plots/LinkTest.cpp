@@ -1,7 +1,7 @@
 // The links of the control bar on the fake adapter: their fixed sizes, the channel each control
 // is attached to, the checked channel indexes, and where the spectrum window goes.
-#include "platform/FakeWindowAdapter.h"
-#include "platform/ScriptedPrompter.h"
+#include "tests/support/FakeWindowAdapter.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "ui/ChSelectSup.h"
 #include "ui/CursorSup.h"
 #include "ui/ScaleSup.h"
@@ -89,7 +89,7 @@ TEST_F(LinkTest, ControlsHaveTheirFixedSizesAndFollowTheSelectedChannel)
         const char* Name;
         std::function<IWndLink*()> Make;
         std::function<TGenSup&(IWndLink&)> Sup;
-        std::function<IWaveObj*(IWndLink&)> Wave; // nil: shows no wave
+        std::function<IWaveObj*(IWndLink&)> Wave; // null: shows no wave
         TSize Size;
         bool MoveKeepsSize;
     };
