@@ -1,5 +1,6 @@
 // Channels of one interleaved file filled side by side (one pass over each block fills every
 // channel being filled) must hold exactly what a read of that channel alone gives.
+#include "tests/wavefile/WaveBytes.h"
 #include "wave/MultiCh.h"
 #include "wave/WaveImg.h"
 #include "wavefile/BlockCache.h"
@@ -13,28 +14,6 @@
 namespace vk27 {
 namespace {
 
-/// A form 1 header block of 1024 bytes with the entries, then the samples.
-std::string OwnWave(const std::vector<std::string>& entries, const std::vector<std::int16_t>& words,
-                    bool bigEndian)
-{
-    std::string file = "QMRA92";
-    file.push_back('\0');
-    for (const std::string& entry : entries) {
-        file += entry;
-        file.push_back('\0');
-    }
-    file.resize(1024, '\0');
-    file.back() = 26;
-    for (const std::int16_t word : words) {
-        const auto bits = static_cast<std::uint16_t>(word);
-        const char lo = static_cast<char>(bits & 0xFF);
-        const char hi = static_cast<char>(bits >> 8);
-        file.push_back(bigEndian ? hi : lo);
-        file.push_back(bigEndian ? lo : hi);
-    }
-    return file;
-}
-
 /// Words that differ from frame to frame and channel to channel, over the whole 16-bit range.
 std::int16_t WordAt(std::int64_t frame, std::int32_t channel)
 {
@@ -47,7 +26,7 @@ std::int16_t WordAt(std::int64_t frame, std::int32_t channel)
 struct TCase {
     const char* Name;
     std::int32_t Channels;
-    std::vector<std::string> Entries; // besides NCHAN=
+    const char* Entry; // one header entry besides NCHAN=, or ""
     bool BigEndian;
     std::int32_t Step;                         // samples a channel asks for at a time, as a plot's step does
     std::int16_t (*Stored)(std::int16_t word); // the 15-bit sample a word becomes
@@ -69,13 +48,13 @@ std::int16_t Res16(std::int16_t word)
 }
 
 const TCase kCases[] = {
-    {"thirty_two_channels", 32, {}, false, 16384, AsIs},
-    {"thirty_two_big_endian", 32, {"byte_order=10"}, true, 16384, AsIs},
-    {"thirty_two_res12_shifted_left", 32, {"RES=12"}, false, 16384, Res12},
-    {"thirty_two_res16_shifted_right", 32, {"RES=16"}, false, 999, Res16},
-    {"eleven_channels_eight_and_three", 11, {}, false, 5000, AsIs},
-    {"three_channels_frames_cut_by_blocks", 3, {}, false, 70001, AsIs},
-    {"one_channel", 1, {}, false, 16384, AsIs},
+    {"thirty_two_channels", 32, "", false, 16384, AsIs},
+    {"thirty_two_big_endian", 32, "byte_order=10", true, 16384, AsIs},
+    {"thirty_two_res12_shifted_left", 32, "RES=12", false, 16384, Res12},
+    {"thirty_two_res16_shifted_right", 32, "RES=16", false, 999, Res16},
+    {"eleven_channels_eight_and_three", 11, "", false, 5000, AsIs},
+    {"three_channels_frames_cut_by_blocks", 3, "", false, 70001, AsIs},
+    {"one_channel", 1, "", false, 16384, AsIs},
 };
 
 class InterleavedFillTest : public testing::TestWithParam<TCase> {
@@ -91,9 +70,9 @@ protected:
         for (std::int64_t f = 0; f < kFrames; ++f)
             for (std::int32_t c = 0; c < row.Channels; ++c)
                 words[static_cast<std::size_t>(f * row.Channels + c)] = WordAt(f, c);
-        std::vector<std::string> entries = row.Entries;
-        entries.push_back("NCHAN=" + std::to_string(row.Channels));
-        Files.Add("f.wav", OwnWave(entries, words, row.BigEndian));
+        // An empty entry ends the header where it stands, as the last one.
+        Files.Add("f.wav", test::WaveBlock({"NCHAN=" + std::to_string(row.Channels), row.Entry}) +
+                               test::Words(words, row.BigEndian));
     }
 
     /// A set with every channel of the file, none filled.
