@@ -93,7 +93,9 @@ class TGetWave;
 class TWaveReceiver;
 
 /// The channels of one file read side by side: the blocks they share, and their readers, so
-/// that one pass over a block fills every channel whose image is being filled.
+/// that one pass over a block fills every channel whose image is being filled. The channels of
+/// one file fill on one thread at a time (images fill on the thread that asks: the
+/// user-interface thread); only the blocks may be fetched from several.
 struct TFileChannels {
     explicit TFileChannels(std::int32_t channels) : Cache(channels) {}
 
