@@ -112,7 +112,7 @@ public:
     /// Samples one Deliver writes into the channels being filled side by side, at most (past the
     /// first run); a channel read alone gets all it asks for. A plot's paced step that fills the
     /// channels of a file then costs about what its scan of 32768 samples does.
-    static constexpr std::int64_t kPassSamples = 1 << 16;
+    static constexpr std::int64_t kPassSamples = 1 << 17;
 
     /// Takes the stream of the file named fileName; templates may be nil. The readers of
     /// the channels of one file may share file; nil gives the reader blocks of its own.
