@@ -171,7 +171,16 @@ private:
 };
 
 TMWndVK27::TMWndVK27(const std::string& startDir)
-    : Host(std::make_unique<THost>(*this)), Dispatch(std::make_unique<TOpenDispatch>(State, *Host))
+    : Host(std::make_unique<THost>(*this)), Dispatch(std::make_unique<TOpenDispatch>(State, *Host)),
+      ShortReport([this](TInvokeTimer&) {
+          std::string text = "Not enough memory for the samples of channel";
+          text += ShortChannels.size() > 1 ? "s" : "";
+          for (std::size_t i = 0; i < ShortChannels.size(); ++i)
+              text += (i == 0 ? " " : ", ") + std::to_string(ShortChannels[i]);
+          text += ": shown empty, not read";
+          ShortChannels.clear();
+          TaskMessage(text, "Open", MB_OK);
+      })
 {
     InitShellState(State, startDir);
     CalPreset.Reset(New<TCalPreset>());
@@ -275,6 +284,14 @@ void TMWndVK27::WaveOpened()
 void TMWndVK27::OpenFailed(const char* fileName)
 {
     ShowOpenFailure(fileName != nullptr ? fileName : "");
+}
+
+void TMWndVK27::OutOfMemory(std::int32_t channel)
+{
+    // Arrives inside a plot's step: the box waits for the message loop, one for all channels.
+    if (ShortChannels.empty())
+        PostInvoke(ShortReport);
+    ShortChannels.push_back(channel);
 }
 
 void TMWndVK27::RebuildViewMenu()

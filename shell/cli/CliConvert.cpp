@@ -21,6 +21,9 @@ int RunConvert(std::span<const std::string_view> args, std::ostream&, std::ostre
     TRef<TMultiCh> set = OpenCliWave(kConvertSyntax.Command, names[0], 0, env, err, exitCode);
     if (!set)
         return exitCode;
+    // A channel without memory would be written as silence: it is refused before the save.
+    if (!LoadCliChannels(kConvertSyntax.Command, *set, names[0], err))
+        return 1;
     std::string why;
     if (!SaveWaveChannels(*set->GetReader(), names[1], format, RecordingOf(set->GetRecPreset()), &why)) {
         err << "vk27-cli convert: Unable to write " << names[1] << ": " << why << '\n';

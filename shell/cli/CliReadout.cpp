@@ -102,6 +102,8 @@ int RunReadout(std::span<const std::string_view> args, std::ostream& out, std::o
                 << "channel " << FormatInt(c) << " gave no readout\n";
             return 1;
         }
+        if (!CliChannelsWhole(kReadoutSyntax.Command, *set, parsed->FileName, err))
+            return 1;
         out << text << '\n';
     }
     return 0;

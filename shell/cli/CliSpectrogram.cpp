@@ -143,6 +143,8 @@ int RunSpectrogram(std::span<const std::string_view> args, std::ostream& out, st
             << "the channel's samples did not arrive\n";
         return 1;
     }
+    if (!CliChannelsWhole(kSpectrogramSyntax.Command, *set, parsed->FileName, err))
+        return 1;
     if (!WriteFile(parsed->PngName, EncodeGreyPng(pixels, parsed->Width, height))) {
         CliError(err, kSpectrogramSyntax.Command, parsed->PngName) << "cannot write\n";
         return 1;

@@ -18,4 +18,14 @@ namespace vk27 {
 TRef<TMultiCh> OpenCliWave(std::string_view command, const std::string& fileName, std::int32_t channel,
                            const TWaveReadEnv& env, std::ostream& err, int& exitCode);
 
+/// Whether every channel of set found memory for its samples so far. Otherwise tells err,
+/// after "vk27-cli COMMAND: FILE: ", which channel did not: its samples read as nothing, and no
+/// result computed from them may pass for one.
+[[nodiscard]] bool CliChannelsWhole(std::string_view command, const TMultiCh& set,
+                                    const std::string& fileName, std::ostream& err);
+
+/// Reads every sample of every channel of set into memory, then CliChannelsWhole.
+[[nodiscard]] bool LoadCliChannels(std::string_view command, TMultiCh& set, const std::string& fileName,
+                                   std::ostream& err);
+
 } // namespace vk27

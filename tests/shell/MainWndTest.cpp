@@ -309,6 +309,24 @@ TEST_F(MainWindow, OpenReportsWhatNoStepTakes)
     EXPECT_EQ(Prompter.FileTitles.size(), 3u);
 }
 
+TEST_F(MainWindow, ChannelsWithoutMemoryAreToldInOneBoxAfterTheStep)
+{
+    // The set reports each channel from inside a plot's step; the box comes from the loop.
+    Window->OutOfMemory(2);
+    Window->OutOfMemory(5);
+    EXPECT_TRUE(Prompter.Boxes.empty());
+    Adapter().ProcessPending();
+    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    EXPECT_EQ(Prompter.Boxes[0].Text,
+              "Not enough memory for the samples of channels 2, 5: shown empty, not read");
+    EXPECT_EQ(Prompter.Boxes[0].Caption, "Open");
+    Window->OutOfMemory(1);
+    Adapter().ProcessPending();
+    ASSERT_EQ(Prompter.Boxes.size(), 2u);
+    EXPECT_EQ(Prompter.Boxes[1].Text,
+              "Not enough memory for the samples of channel 1: shown empty, not read");
+}
+
 TEST_F(MainWindow, OpenedPresetListNamesTheCaptionAndMenus)
 {
     const std::string list =
