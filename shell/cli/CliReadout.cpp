@@ -4,8 +4,6 @@
 #include "text/Numbers.h"
 #include "timedomain/WReadout.h"
 
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -39,17 +37,6 @@ std::optional<TReadoutArgs> ParseArgs(std::span<const std::string_view> args, st
         return std::nullopt;
     parsed.FileName = files.front();
     return parsed;
-}
-
-/// A time after the first sample as a whole sample index of a channel of periodMs; nothing
-/// when it does not fit a 32-bit index.
-std::optional<std::int32_t> TimeToIndex(double ms, double periodMs)
-{
-    const double index = std::nearbyint(ms / periodMs);
-    if (!std::isfinite(index) || index < std::numeric_limits<std::int32_t>::min() ||
-        index > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(index);
 }
 
 /// Polls until the text is finished. The reader's pipe ends with its file, so this ends too;

@@ -4,6 +4,8 @@
 #include "text/Numbers.h"
 #include "wavefile/WaveFileReader.h"
 
+#include <cmath>
+#include <limits>
 #include <ostream>
 
 namespace vk27 {
@@ -28,6 +30,15 @@ TRef<TMultiCh> OpenCliWave(std::string_view command, const std::string& fileName
         return {};
     }
     return set;
+}
+
+std::optional<std::int32_t> TimeToIndex(double ms, double periodMs)
+{
+    const double index = std::nearbyint(ms / periodMs);
+    if (!std::isfinite(index) || index < std::numeric_limits<std::int32_t>::min() ||
+        index > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(index);
 }
 
 } // namespace vk27

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,9 @@ namespace vk27 {
 /// 2 when the channel is past the last. Nil on failure.
 TRef<TMultiCh> OpenCliWave(std::string_view command, const std::string& fileName, std::int32_t channel,
                            const TWaveReadEnv& env, std::ostream& err, int& exitCode);
+
+/// A time after the first sample as a whole sample index of a channel of periodMs (rounded to
+/// nearest); nothing when it does not fit a 32-bit index.
+std::optional<std::int32_t> TimeToIndex(double ms, double periodMs);
 
 } // namespace vk27
