@@ -5,7 +5,7 @@
 
 #include "timedomain/JitSeq.h"
 #include "ui/framework/GenClss.h"
-#include "ui/framework/GenCtl.h"
+#include "ui/framework/PlotNum.h"
 #include "ui/framework/GenDlg.h"
 
 #include <cstdint>
