@@ -12,24 +12,30 @@ std::string TJitSession::TimesLine() const
     return "Initl " + FormatReal(InitialMs, 0, 3) + "  Final " + FormatReal(FinalMs, 0, 3) + " ms";
 }
 
-bool TJitSession::Compute()
+bool TJitSession::ReadCursors()
 {
     Result = false;
     Table = TJitTabulate{};
     InitialMs = FinalMs = 0.0;
+    First = Last = 0;
     char name[1024] = {};
     Set->GetWaveName(name, sizeof name);
     FileName = name;
     IWaveObj* wave = Channel >= 1 && Channel <= Set->GetChannelCount() ? Set->GetChannel(Channel) : nullptr;
     if (wave == nullptr || wave->GetImage() == nullptr)
         return false;
-    IWaveImg* image = wave->GetImage();
-    std::int32_t first = 0, last = 0;
-    CursorIndexes(wave, first, last);
-    const double dt = image->GetSamplePeriod();
-    InitialMs = dt * first;
-    FinalMs = dt * last;
-    Result = MeasureJitter(image, first, last, Tokens, Prediction, Table);
+    CursorIndexes(wave, First, Last);
+    const double dt = wave->GetImage()->GetSamplePeriod();
+    InitialMs = dt * First;
+    FinalMs = dt * Last;
+    return true;
+}
+
+bool TJitSession::Compute()
+{
+    if (!ReadCursors())
+        return false;
+    Result = MeasureJitter(Set->GetChannel(Channel)->GetImage(), First, Last, Tokens, Prediction, Table);
     return Result;
 }
 

@@ -21,6 +21,9 @@ public:
     void SetPrediction(bool prediction) { Prediction = prediction; }
     std::int32_t GetChannel() const { return Channel; }
 
+    /// The file name and the cursor times as they stand; the result is forgotten. False when
+    /// the channel is not in the set.
+    bool ReadCursors();
     /// Forgets the last result, then measures the channel between its cursors; false (and no
     /// result) when no period could be established.
     bool Compute();
@@ -51,6 +54,8 @@ private:
     bool Prediction = false;
     bool Result = false;
     TJitTabulate Table;
+    std::int32_t First = 0; ///< the cursors as sample indexes of the channel
+    std::int32_t Last = 0;
     double InitialMs = 0.0;
     double FinalMs = 0.0;
     std::string FileName;

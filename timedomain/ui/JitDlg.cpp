@@ -90,6 +90,7 @@ bool TJitDlg::CreateControls()
     SequenceButton = CreateButton("Measure seq", 170, y, 100, 25, Handle, kSequenceId);
     CopyButton = CreateButton("Copy", 276, y, 70, 25, Handle, kCopyId);
     CancelButton = CreateButton("Exit", 360, y, 80, 25, Handle, IDCANCEL);
+    Session.ReadCursors();
     ShowResult();
     return true;
 }
@@ -125,6 +126,8 @@ void TJitDlg::Step(bool forward)
     if (forward ? Set->Next(true) : Set->Prev(true)) {
         if (shown)
             Session.Compute();
+        else
+            Session.ReadCursors();
     }
     ShowResult();
 }

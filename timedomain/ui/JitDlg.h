@@ -5,8 +5,8 @@
 
 #include "timedomain/JitSeq.h"
 #include "ui/framework/GenClss.h"
-#include "ui/framework/PlotNum.h"
 #include "ui/framework/GenDlg.h"
+#include "ui/framework/PlotNum.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,7 +37,7 @@ public:
     static constexpr std::int32_t kSequenceId = 106;
     static constexpr std::int32_t kCopyId = 107;
     static constexpr std::int32_t kWidth = 480;
-    static constexpr std::int32_t kHeight = 270;
+    static constexpr std::int32_t kHeight = 250;
     /// The pause between records of a sequence.
     static constexpr std::int32_t kSequenceMs = 200;
 
@@ -52,6 +52,7 @@ public:
     bool IsSequenceRunning() const { return Timer.IsStarted(); }
     const std::string& GetLogName() const { return LogName; }
     TJitDisp* GetTable() const { return Table.Get(); }
+    TWndHandle GetTimesLabel() const { return TimesLabel; }
 
 protected:
     ~TJitDlg() = default;

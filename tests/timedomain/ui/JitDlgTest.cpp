@@ -66,6 +66,7 @@ TEST_F(JitDlgTest, TokenFieldIsCheckedAndCopyGivesTheExactText)
         std::string One, Letters, Times, Clipboard;
     } seen;
     Run([&] {
+        seen.Times = GetText(Dialog->GetTimesLabel());
         seen.CopyBefore = Enabled(TJitDlg::kCopyId);
         seen.SequenceBefore = Enabled(TJitDlg::kSequenceId);
         SetText(Control(TJitDlg::kTokensId), "1");
@@ -82,6 +83,7 @@ TEST_F(JitDlgTest, TokenFieldIsCheckedAndCopyGivesTheExactText)
         Click(TJitDlg::kCopyId);
         seen.Clipboard = Adapter().GetClipboardText();
     });
+    EXPECT_EQ(seen.Times, "Initl 100.000  Final 900.000 ms");
     EXPECT_FALSE(seen.CopyBefore);
     EXPECT_FALSE(seen.SequenceBefore);
     EXPECT_EQ(seen.One, "non-zero value must be 2 or greater|tokens");
