@@ -42,10 +42,11 @@ int RunHelp(std::span<const std::string_view> args, std::ostream& out, std::ostr
 }
 
 const TCliCommand kCommands[] = {
-    {&kHelpSyntax, RunHelp},       {&kConvertSyntax, RunConvert},   {&kEpochsSyntax, RunEpochs},
-    {&kF0Syntax, RunF0},           {&kFormantsSyntax, RunFormants}, {&kInfoSyntax, RunInfo},
-    {&kJitterSyntax, RunJitter},   {&kReadoutSyntax, RunReadout},   {&kRmsSyntax, RunRms},
-    {&kSpectrogramSyntax, RunSpectrogram},
+    {&kHelpSyntax, RunHelp},         {&kConvertSyntax, RunConvert},
+    {&kEpochsSyntax, RunEpochs},     {&kF0Syntax, RunF0},
+    {&kFormantsSyntax, RunFormants}, {&kInfoSyntax, RunInfo},
+    {&kJitterSyntax, RunJitter},     {&kReadoutSyntax, RunReadout},
+    {&kRmsSyntax, RunRms},           {&kSpectrogramSyntax, RunSpectrogram},
 };
 
 } // namespace

@@ -55,16 +55,8 @@ int RunJitter(std::span<const std::string_view> args, std::ostream& out, std::os
         OpenCliWave(kJitterSyntax.Command, parsed->FileName, parsed->Channel, env, err, exitCode);
     if (!set)
         return exitCode;
-    // The cursors live in channel 1's time base, as in the main plot.
-    IWaveObj* first = set->GetChannel(1);
-    const std::optional<std::int32_t> from = TimeToIndex(parsed->FromMs, first->GetSamplePeriod());
-    const std::optional<std::int32_t> to = TimeToIndex(parsed->ToMs, first->GetSamplePeriod());
-    if (!from || !to) {
-        CliError(err, kJitterSyntax.Command) << "the times lie beyond any sample index\n";
+    if (!PlaceCliCursors(kJitterSyntax.Command, *set, parsed->FromMs, parsed->ToMs, err))
         return 2;
-    }
-    first->SetCursor1(*from);
-    first->SetCursor2(*to);
     IWaveObj* wave = set->GetChannel(parsed->Channel);
     std::int32_t i0 = 0, i1 = 0;
     CursorIndexes(wave, i0, i1);

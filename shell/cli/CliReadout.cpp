@@ -69,16 +69,8 @@ int RunReadout(std::span<const std::string_view> args, std::ostream& out, std::o
     if (!set)
         return exitCode;
     const std::int32_t count = set->GetChannelCount();
-    // Channel 1 is the time base the others follow; the cursors are set there.
-    IWaveObj* first = set->GetChannel(1);
-    const std::optional<std::int32_t> from = TimeToIndex(parsed->FromMs, first->GetSamplePeriod());
-    const std::optional<std::int32_t> to = TimeToIndex(parsed->ToMs, first->GetSamplePeriod());
-    if (!from || !to) {
-        CliError(err, kReadoutSyntax.Command) << "the times lie beyond any sample index\n";
+    if (!PlaceCliCursors(kReadoutSyntax.Command, *set, parsed->FromMs, parsed->ToMs, err))
         return 2;
-    }
-    first->SetCursor1(*from);
-    first->SetCursor2(*to);
     const std::int32_t begin = parsed->Channel > 0 ? parsed->Channel : 1;
     const std::int32_t end = parsed->Channel > 0 ? parsed->Channel : count;
     for (std::int32_t c = begin; c <= end; ++c) {

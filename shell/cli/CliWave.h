@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +18,10 @@ namespace vk27 {
 TRef<TMultiCh> OpenCliWave(std::string_view command, const std::string& fileName, std::int32_t channel,
                            const TWaveReadEnv& env, std::ostream& err, int& exitCode);
 
-/// A time after the first sample as a whole sample index of a channel of periodMs (rounded to
-/// nearest); nothing when it does not fit a 32-bit index.
-std::optional<std::int32_t> TimeToIndex(double ms, double periodMs);
+/// Puts the cursors of set at fromMs and toMs after the first sample, in channel 1's time base
+/// (the one the other channels follow). False, after telling err, when a time lies beyond any
+/// sample index.
+[[nodiscard]] bool PlaceCliCursors(std::string_view command, TMultiCh& set, double fromMs, double toMs,
+                                   std::ostream& err);
 
 } // namespace vk27
