@@ -9,6 +9,7 @@
 #include "shell/AboutDlg.h"
 #include "text/PathName.h"
 #include "text/StrDef.h"
+#include "timedomain/ui/JitDlg.h"
 #include "ui/WaveFileDlg.h"
 #include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"
@@ -569,6 +570,13 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
     case cmd::kRmsTrace:
         if (IsWaveShown())
             OpenRmsTrace(nullptr, true);
+        return;
+    case cmd::kJitter:
+        if (IsWaveShown()) {
+            char logName[1024] = {};
+            GetMultiCh().GetAnalysisName("jitter", logName, sizeof logName);
+            RunJitterDialog(&GetMultiCh(), GetMultiCh().GetSelected(), logName);
+        }
         return;
     case cmd::kRebuildViewMenu:
         ViewMenuDue = false;

@@ -113,10 +113,8 @@ bool TBaseReadout::Evaluate(IWaveObj*, IWaveImg*, char*, std::int32_t)
     return true;
 }
 
-void TWaveReadout::Start(IWaveObj* wave)
+void CursorIndexes(IWaveObj* wave, std::int32_t& initial, std::int32_t& final)
 {
-    if (wave == nullptr || wave->GetImage() == nullptr)
-        return;
     double k = 1.0;
     if (wave->IsLinked()) {
         // Both periods come from file headers: a ratio that is not a positive number would
@@ -125,8 +123,15 @@ void TWaveReadout::Start(IWaveObj* wave)
         if (std::isfinite(ratio) && ratio > 0.0)
             k = ratio;
     }
-    InitialIndex = ClampIndex(std::trunc(static_cast<double>(wave->GetCursor1()) * k));
-    FinalIndex = ClampIndex(std::trunc(static_cast<double>(wave->GetCursor2()) * k));
+    initial = ClampIndex(std::trunc(static_cast<double>(wave->GetCursor1()) * k));
+    final = ClampIndex(std::trunc(static_cast<double>(wave->GetCursor2()) * k));
+}
+
+void TWaveReadout::Start(IWaveObj* wave)
+{
+    if (wave == nullptr || wave->GetImage() == nullptr)
+        return;
+    CursorIndexes(wave, InitialIndex, FinalIndex);
     TBaseReadout::Start(wave);
 }
 

@@ -14,6 +14,11 @@ namespace vk27 {
 /// channel still being filled never blocks the window.
 inline constexpr std::int32_t kReadoutBlock = 1024;
 
+/// The cursors of wave as sample indexes of its own image: a linked channel's cursors are in
+/// the set's time base and are scaled by the ratio of the sample periods (truncated toward
+/// zero). wave and its image must not be nil.
+void CursorIndexes(IWaveObj* wave, std::int32_t& initial, std::int32_t& final);
+
 /// The common frame of every readout: Start clears the totals, GetText evaluates.
 class TBaseReadout : public IWaveReadout {
 public:

@@ -4,9 +4,26 @@
 #include "text/Numbers.h"
 #include "wavefile/WaveFileReader.h"
 
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <ostream>
 
 namespace vk27 {
+namespace {
+
+/// A time after the first sample as a whole sample index of a channel of periodMs (rounded to
+/// nearest); nothing when it does not fit a 32-bit index.
+std::optional<std::int32_t> TimeToIndex(double ms, double periodMs)
+{
+    const double index = std::nearbyint(ms / periodMs);
+    if (!std::isfinite(index) || index < std::numeric_limits<std::int32_t>::min() ||
+        index > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(index);
+}
+
+} // namespace
 
 TRef<TMultiCh> OpenCliWave(std::string_view command, const std::string& fileName, std::int32_t channel,
                            const TWaveReadEnv& env, std::ostream& err, int& exitCode)
@@ -52,6 +69,20 @@ bool LoadCliChannels(std::string_view command, TMultiCh& set, const std::string&
             more = set.GetChannel(c)->GetImage()->Fill(kStretch) || more;
     }
     return CliChannelsWhole(command, set, fileName, err);
+}
+
+bool PlaceCliCursors(std::string_view command, TMultiCh& set, double fromMs, double toMs, std::ostream& err)
+{
+    IWaveObj* first = set.GetChannel(1);
+    const std::optional<std::int32_t> from = TimeToIndex(fromMs, first->GetSamplePeriod());
+    const std::optional<std::int32_t> to = TimeToIndex(toMs, first->GetSamplePeriod());
+    if (!from || !to) {
+        CliError(err, command) << "the times lie beyond any sample index\n";
+        return false;
+    }
+    first->SetCursor1(*from);
+    first->SetCursor2(*to);
+    return true;
 }
 
 } // namespace vk27

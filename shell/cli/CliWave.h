@@ -28,4 +28,10 @@ TRef<TMultiCh> OpenCliWave(std::string_view command, const std::string& fileName
 [[nodiscard]] bool LoadCliChannels(std::string_view command, TMultiCh& set, const std::string& fileName,
                                    std::ostream& err);
 
+/// Puts the cursors of set at fromMs and toMs after the first sample, in channel 1's time base
+/// (the one the other channels follow). False, after telling err, when a time lies beyond any
+/// sample index.
+[[nodiscard]] bool PlaceCliCursors(std::string_view command, TMultiCh& set, double fromMs, double toMs,
+                                   std::ostream& err);
+
 } // namespace vk27

@@ -8,6 +8,7 @@
 #include "tests/shell/QtSuite.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/wavefile/WaveBytes.h"
+#include "timedomain/ui/JitDlg.h"
 #include "timedomain/ui/ViewDlg.h"
 #include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"
@@ -496,6 +497,27 @@ TEST_F(MainWindowWaves, OpenedWaveGetsOnePanePerChannelUnderTheButtons)
     Open(WaveB);
     EXPECT_EQ(plots.GetCreatedCount(), 1);
     EXPECT_EQ(static_cast<TWaveObj*>(plots.GetPane(1)->GetChannel()), Window->GetMultiCh().GetChannel(1));
+}
+
+TEST_F(MainWindowWaves, JitterOpensTheDialogOnTheSelectedChannel)
+{
+    Open(WaveA);
+    std::string caption, logName;
+    std::int32_t channel = 0;
+    TPosted exit([&] {
+        const TWndHandle dialog = CurrentDialog();
+        caption = Adapter().GetWindowText(dialog);
+        auto* jitter = static_cast<TJitDlg*>(Adapter().GetWindowObject(dialog));
+        channel = jitter->GetSession().GetChannel();
+        logName = jitter->GetLogName();
+        Adapter().ClickButton(GetControl(dialog, IDCANCEL));
+    });
+    PostInvoke(Window->GetHandle(), exit);
+    Window->OnCommand(cmd::kJitter, 0, {});
+    EXPECT_EQ(caption, "Jitter/shimmer/SNR analysis");
+    EXPECT_EQ(channel, Window->GetMultiCh().GetSelected());
+    EXPECT_NE(logName.find("jitter"), std::string::npos) << logName;
+    EXPECT_TRUE(CurrentDialog().IsNone());
 }
 
 TEST_F(MainWindowWaves, CopiesReachTheClipboardAndThePrinter)
