@@ -11,11 +11,17 @@
 #include "tests/ScratchFolder.h"
 #include "tests/wavefile/WaveBytes.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vk27 {
@@ -117,6 +123,76 @@ TEST_F(CliCommandsTest, EveryCommandTakesFilesThatBeginWithDashesAfterTheEndOfOp
     }
     EXPECT_TRUE(std::filesystem::exists(Folder / "--out.png"));
     EXPECT_TRUE(std::filesystem::exists(Folder / "--b.wav"));
+}
+
+/// Runs check as a user without rights to other users' files: in a child that gives up root
+/// when the test runs as root, so that a file's permissions apply. The child's exit code tells.
+bool AsUnprivilegedUser(const std::function<bool()>& check)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            std::_Exit(2);
+        std::_Exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(CliCommandsTest, EveryCommandSaysWhyAFileGaveNoChannel)
+{
+    // Real files through the reader's own opener, each failing another way.
+    TFileOpener disk;
+    const TWaveReadEnv env{&disk, &Templates};
+    std::ofstream(Folder / "notes.txt") << "hello";
+    std::filesystem::create_directory(Folder / "folder.wav");
+    ASSERT_EQ(mkfifo((Folder / "fifo.wav").c_str(), 0600), 0);
+    std::filesystem::create_directory(Folder / "open");
+    std::ofstream(Folder / "open/secret.wav") << SquareWave();
+    std::filesystem::create_directory(Folder / "closed");
+    std::ofstream(Folder / "closed/inner.wav") << SquareWave();
+    namespace fs = std::filesystem;
+    fs::permissions(Folder.Path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(Folder / "open/secret.wav", fs::perms::none);
+    fs::permissions(Folder / "closed", fs::perms::none);
+
+    struct TFile {
+        std::string Name;
+        const char* Reason;
+    };
+    const TFile files[] = {
+        {Folder / "missing.wav", "file not found"},
+        {Folder / "notes.txt/a.wav", "file not found"},
+        {Folder / "notes.txt", "not a sound file"},
+        {Folder / "folder.wav", "not a regular file (a folder)"},
+        {Folder / "fifo.wav", "not a regular file (a FIFO)"},
+        {"/dev/null", "not a regular file (a device)"},
+        {Folder / "open/secret.wav", "permission denied"},
+        {Folder / "closed/inner.wav", "permission denied"},
+    };
+    const bool allSaid = AsUnprivilegedUser([&] {
+        bool ok = true;
+        for (const TCommand& command : Commands("out.png")) {
+            for (const TFile& file : files) {
+                std::vector<std::string_view> args = command.Options;
+                args.push_back(file.Name);
+                if (command.Files.size() > 1)
+                    args.push_back("out.wav");
+                std::ostringstream out, err;
+                const int code = command.Run(args, out, err, env);
+                const std::string expected = "vk27-cli " + std::string(command.Syntax->Command) + ": " +
+                                             file.Name + ": " + file.Reason + "\n";
+                if (code != 1 || err.str() != expected) {
+                    std::cerr << "got " << code << " " << err.str() << "expected 1 " << expected;
+                    ok = false;
+                }
+            }
+        }
+        return ok;
+    });
+    fs::permissions(Folder / "closed", fs::perms::owner_all);
+    EXPECT_TRUE(allSaid);
 }
 
 TEST_F(CliCommandsTest, HelpListsEveryCommandWithItsUsage)
