@@ -4,7 +4,7 @@
 // the figures are the plots' own; the fake records the drawing calls instead of rasterising).
 // The files stay in the page cache after they are written, so the loads are warm.
 #include "bench/ui/InputWnd.h"
-#include "platform/FakeWindowAdapter.h"
+#include "tests/support/FakeWindowAdapter.h"
 #include "ui/VK27Link.h"
 #include "ui/WaveSup.h"
 #include "ui/framework/GenDef.h"

@@ -2,7 +2,7 @@
 // frame wait costs. Run on the fake adapter: the figures are the framework's own, not the toolkit's.
 #include "acquisition/VSync.h"
 #include "bench/ui/InputWnd.h"
-#include "platform/FakeWindowAdapter.h"
+#include "tests/support/FakeWindowAdapter.h"
 #include "ui/framework/GenClss.h"
 #include "ui/framework/GenDraw.h"
 #include "ui/framework/UpdThread.h"

@@ -1,12 +1,12 @@
 // The main-window base and the VK27 main window on the Qt adapter (offscreen): message routing,
 // accelerators, the menu tree and its grayed items, the commands built so far, opening files
 // through the real channel set and wave reader.
-#include "platform/ScriptedPrompter.h"
 #include "platform/WindowAdapter.h"
 #include "shell/AboutDlg.h"
 #include "shell/BaseWnd.h"
 #include "shell/MWndVK27.h"
 #include "tests/shell/QtSuite.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "tests/wavefile/WaveBytes.h"
 #include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"

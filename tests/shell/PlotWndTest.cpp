@@ -1,10 +1,10 @@
 // The plot window on the fake adapter: the layout of its client area, its keys, view presets and
 // the per-channel drawing presets, with waves read through the real channel set.
-#include "platform/FakeWindowAdapter.h"
-#include "platform/ScriptedPrompter.h"
 #include "shell/MWndPlot.h"
 #include "shell/MWndVK27.h"
 #include "tests/ScratchFolder.h"
+#include "tests/support/FakeWindowAdapter.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "tests/wavefile/WaveBytes.h"
 #include "text/PathName.h"
 #include "ui/framework/GenDef.h"

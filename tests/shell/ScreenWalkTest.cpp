@@ -2,10 +2,10 @@
 // with the mouse, zoom in with the keyboard and scroll with the scroll bar's arrow. Each stage is
 // checked and, when $VK27_SCREENSHOT_DIR is set, grabbed as start.png, cursors.png, zoomed.png and
 // scrolled.png (run under xvfb-run with QT_QPA_PLATFORM=xcb to see the real window).
-#include "platform/ScriptedPrompter.h"
 #include "platform/qt/QtAdapter.h"
 #include "shell/MWndVK27.h"
 #include "tests/shell/QtSuite.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "ui/framework/GenDef.h"
 #include "ui/framework/MsgLoop.h"
 

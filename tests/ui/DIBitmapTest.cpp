@@ -1,5 +1,5 @@
 // The palette bitmap as a ring of columns, its palette, and bitmaps switching kind.
-#include "platform/FakeWindowAdapter.h"
+#include "tests/support/FakeWindowAdapter.h"
 #include "ui/framework/GenDef.h"
 #include "ui/framework/GenDraw.h"
 

@@ -1,7 +1,7 @@
 // The framework on the fake adapter, without a toolkit: the fake keeps the framework's rules, so
 // that window logic elsewhere can be tested with it.
-#include "platform/FakeWindowAdapter.h"
-#include "platform/ScriptedPrompter.h"
+#include "tests/support/FakeWindowAdapter.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "ui/framework/GenClss.h"
 #include "ui/framework/GenDlg.h"
 #include "ui/framework/GenMenu.h"

@@ -2,10 +2,10 @@
 // a fake process launcher put in for each test.
 #pragma once
 
-#include "platform/FakeProcess.h"
-#include "platform/ScriptedPrompter.h"
 #include "platform/qt/QtAdapter.h"
 #include "platform/qt/QtPlatform.h"
+#include "tests/support/FakeProcess.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "ui/framework/GenClss.h"
 
 #include <QCoreApplication>

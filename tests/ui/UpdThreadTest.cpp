@@ -2,7 +2,7 @@
 // that the whole program can run under ThreadSanitizer.
 #include "ui/framework/UpdThread.h"
 
-#include "platform/FakeWindowAdapter.h"
+#include "tests/support/FakeWindowAdapter.h"
 #include "ui/framework/GenClss.h"
 
 #include <atomic>

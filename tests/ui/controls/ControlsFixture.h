@@ -2,8 +2,8 @@
 // parent window, and channels over synthetic values.
 #pragma once
 
-#include "platform/FakeWindowAdapter.h"
-#include "platform/ScriptedPrompter.h"
+#include "tests/support/FakeWindowAdapter.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "tests/wave/WaveTestUtil.h"
 #include "ui/framework/GenClss.h"
 #include "ui/framework/GenCtl.h"

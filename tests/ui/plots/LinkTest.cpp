@@ -1,7 +1,7 @@
 // The links of the control bar on the fake adapter: their fixed sizes, the channel each control
 // is attached to, the checked channel indexes, and where the spectrum window goes.
-#include "platform/FakeWindowAdapter.h"
-#include "platform/ScriptedPrompter.h"
+#include "tests/support/FakeWindowAdapter.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "ui/ChSelectSup.h"
 #include "ui/CursorSup.h"
 #include "ui/ScaleSup.h"

@@ -1,7 +1,7 @@
 // Wave plots on the fake adapter (no toolkit): the strips and time axis drawn for copying and
 // printing, and the bounded steps of the column computation run from the update list.
-#include "platform/FakeWindowAdapter.h"
-#include "platform/ScriptedPrompter.h"
+#include "tests/support/FakeWindowAdapter.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "tests/wave/WaveTestUtil.h"
 #include "ui/VK27Link.h"
 #include "ui/WaveSup.h"

@@ -1,7 +1,7 @@
 // The file-choice helpers answered by a scripted prompter, over files in a temporary directory.
 #include "ui/FileDlg.h"
 
-#include "platform/ScriptedPrompter.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "ui/framework/GenDef.h"
 
 #include <filesystem>

@@ -18,8 +18,8 @@ public:
 
     class TFakeProcess final : public IProcess {
     public:
-        explicit TFakeProcess(std::shared_ptr<bool> ended) : Ended(std::move(ended)) {}
-        bool HasEnded() override { return *Ended; }
+        explicit TFakeProcess(std::shared_ptr<bool> ended);
+        bool HasEnded() override;
 
     private:
         std::shared_ptr<bool> Ended;
@@ -34,14 +34,7 @@ public:
     std::shared_ptr<bool> LastEnded;
 
     std::unique_ptr<IProcess> Start(const std::string& program,
-                                    const std::vector<std::string>& arguments) override
-    {
-        Started.push_back({program, arguments});
-        if (!CanStart)
-            return nullptr;
-        LastEnded = std::make_shared<bool>(EndAtOnce);
-        return std::make_unique<TFakeProcess>(LastEnded);
-    }
+                                    const std::vector<std::string>& arguments) override;
 };
 
 } // namespace vk27
