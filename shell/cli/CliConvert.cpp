@@ -21,7 +21,7 @@ int RunConvert(std::span<const std::string_view> args, std::ostream&, std::ostre
     if (!set)
         return exitCode;
     if (!set->SaveWave(names[1].c_str(), format)) {
-        CliError(err, kConvertSyntax.Command, names[1]) << "Unable to write\n";
+        err << "vk27-cli convert: Unable to write " << names[1] << '\n';
         return 1;
     }
     return 0;
