@@ -6,6 +6,7 @@
 #include "shell/BaseWnd.h"
 #include "shell/WavePreset.h"
 #include "text/StrDef.h"
+#include "timedomain/ui/VK27LibI.h"
 #include "ui/ChSelectSup.h"
 #include "ui/CursorSup.h"
 #include "ui/ScaleSup.h"
@@ -14,6 +15,7 @@
 #include "ui/ZoomSup.h"
 #include "wave/MultiCh.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,7 +37,12 @@ inline constexpr std::int32_t kScaleDown = 10008;     ///< Down
 inline constexpr std::int32_t kChannelUp = 10009;     ///< Home: the channel above
 inline constexpr std::int32_t kChannelDown = 10010;   ///< End: the channel below
 inline constexpr std::int32_t kSelector = 10011;      ///< the selector's number changed
+/// Posted when a window closed itself: the dead windows go once its handlers have returned.
+inline constexpr std::int32_t kWindowsChanged = 10012;
 } // namespace plotcmd
+
+/// Analysis windows the plot window holds at most.
+inline constexpr std::int32_t kMaxAnalyses = 4;
 
 /// What the layout of the client area depends on. Counts of windows that are not there are 0.
 struct TPlotLayoutIn {
@@ -52,16 +59,20 @@ struct TPlotLayoutIn {
 
 /// Where things go. Heights and widths are never below 0, however small the client area.
 struct TPlotLayout {
-    std::int32_t ScrollX = 0; ///< scroll bar (y 24)
-    std::int32_t ZoomX = 0;   ///< zoom panel (y 0)
-    std::int32_t Bottom = 0;  ///< bottom of the stacked windows
-    std::int32_t E = 0;       ///< bottom of the time-frequency windows
-    std::int32_t U = 0;       ///< top of window A when it is shown alone
-    std::int32_t V = 0;       ///< top of window A when B is shown too
-    std::int32_t PlotEnd = 0; ///< bottom of the plots and analysis windows
-    bool HasLayer = false;    ///< plots are shown
-    TRect Layer;              ///< the plots (their height may be 0)
-    TRect Status;             ///< the status bar
+    std::int32_t ScrollX = 0;     ///< scroll bar (y 24)
+    std::int32_t ScrollWidth = 0; ///< its width: 250 unless that reaches past the window's edge
+    std::int32_t ZoomX = 0;       ///< zoom panel (y 0), right of the main window's buttons
+    std::int32_t ZoomWidth = 0;   ///< its width: 184 unless the window is too narrow for that
+    std::int32_t Bottom = 0;      ///< bottom of the stacked windows
+    std::int32_t E = 0;           ///< bottom of the time-frequency windows
+    std::int32_t U = 0;           ///< top of window A when it is shown alone
+    std::int32_t V = 0;           ///< top of window A when B is shown too
+    std::int32_t PlotEnd = 0;     ///< bottom of the plots and analysis windows
+    bool HasLayer = false;        ///< plots are shown
+    TRect Layer;                  ///< the plots (their height may be 0)
+    /// Analysis window j + 1 (j < the input's count), stacked under the plots.
+    std::array<TRect, kMaxAnalyses> Analyses{};
+    TRect Status; ///< the status bar
 };
 
 /// The readout block of the display: when channels exist the status text and the line
@@ -149,6 +160,25 @@ public:
     /// The scale of the copied image.
     static constexpr std::int32_t kImageScale = 4;
 
+    /// Shows view in a new analysis window at the end (interactive: after the user confirmed
+    /// its settings); its position 1..4, or 0 when four exist or the user cancelled.
+    std::int32_t OpenAnalysis(TGenView* view, bool interactive);
+    /// An RMS trace from the settings lines of reader (nil: the defaults).
+    std::int32_t OpenRmsTrace(IStrIn* reader, bool interactive);
+    /// Closes analysis windows i..AnalysisCount.
+    void CloseAnalysesFrom(std::int32_t i);
+    std::int32_t GetAnalysisCount() const { return AnalysisCount; }
+    /// Analysis window i (1..AnalysisCount), nil outside.
+    TAnalyserWndLink* GetAnalysis(std::int32_t i) const;
+    /// The analysis's name ("RMS trace"); "" outside 1..AnalysisCount.
+    std::string AnalysisName(std::int32_t i) const;
+    /// name + " &" + i + ".", the menu item of window i.
+    std::string AnalysisMenuText(std::int32_t i) const;
+    /// Window i shown, with its settings dialog in front.
+    void BringAnalysisForward(std::int32_t i);
+    /// Removes the windows whose platform window has gone (later ones move up), then Relayout.
+    void CloseDeadWindows();
+
     bool OnCreate() override;
     /// The set decides whether its data may go (it asks the user).
     bool CanClose() override { return MultiCh->CanDiscard(true); }
@@ -157,6 +187,15 @@ public:
     void OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle control) override;
     /// Page Up/Down, Left/Right (with Ctrl: the cursor), Up/Down, Home/End.
     std::unique_ptr<TAccelTable> CreateAccelerators() override;
+    /// The mouse wheel, from any window of the display.
+    void HandleMessage(TMessage& message) override;
+    /// The wheel turned by delta (kWheelDelta a notch, positive away from the user) with the
+    /// pointer at client x: scrolls the view an eighth of the strip a notch, toward the start
+    /// when turned away; with control, zooms in (away) or out by two a notch about the sample
+    /// under the pointer. Both go through the scroll bar and the zoom panel, as the keys do.
+    void MouseWheel(std::int32_t delta, bool control, std::int32_t x);
+    /// Columns a notch of the wheel scrolls: an eighth of the strip.
+    static constexpr std::int32_t kWheelScrollDivisor = 8;
 
     // Operations the derived window extends; the set's events arrive here.
     virtual void LayoutHook() {}
@@ -184,18 +223,28 @@ private:
 
     /// The readout text of every plot that has one, after the pending steps ran.
     std::vector<std::string> PlotReadouts();
+    /// The readout text of every analysis window, after the pending steps ran.
+    std::vector<std::string> AnalysisReadouts();
     /// One top-level test or apply of a view: the views being walked now, innermost last (a
     /// view that names one of them is skipped, so that views naming each other end), and the
     /// sections visited so far (bounding the work of views that name many others by name).
     struct TViewWalk {
         std::vector<std::int32_t> InProgress;
         std::int32_t Visits = 0;
+        bool FirstAnalysis = false; ///< the next analysis replaces the windows after Position
+        std::int32_t Position = 0;  ///< analysis windows placed so far
     };
+    /// An analysis section of a view at the walk's next position: a window there that shows the
+    /// same analysis is kept, otherwise the windows from there on make way for a new one. Nil
+    /// (an empty section) places nothing.
+    void PlaceAnalysis(TGenView* view, TViewWalk& walk);
     bool MatchesView(IStrInList& views, std::int32_t index, TViewWalk& walk);
     void ApplyView(IStrInList& views, std::int32_t index, TViewWalk& walk);
     void ApplyViewLines(IStrInList& views, IStrIn& reader, TViewWalk& walk);
 
     std::unique_ptr<TEvents> Events;
+    TNotify WindowsChanged;
+    TRef<TVK27Lib> Lib;
     TRef<TChSelectSup> Selector;
     TRef<TCursorSup> CursorCtl;
     TRef<TScaleSup> ScaleCtl;
@@ -206,8 +255,13 @@ private:
     std::unique_ptr<TWavePreset> WavePreset;
     TWndHandle StatusBar;
     std::string StatusText;
+    // After the layer and the set: the windows go first, leaving the layer's update list.
+    std::array<TRef<TAnalyserWndLink>, kMaxAnalyses> Analyses;
     std::int32_t AnalysisCount = 0;
     std::int32_t ReadoutCount = 0;
+    // Turns of the wheel short of a notch, scrolling and zooming apart.
+    std::int32_t ScrollWheelRest = 0;
+    std::int32_t ZoomWheelRest = 0;
 };
 
 } // namespace vk27

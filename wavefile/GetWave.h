@@ -165,7 +165,7 @@ private:
     std::int64_t NextBlock = 0;              // of a blocked layout: file position of the next block
     std::int32_t BlockSamples = 0;           // of a blocked layout: the last block's count
     std::array<std::int16_t, kDeliverPiece> Piece{};
-    std::unique_ptr<TAccDecoder> Decoder; // compressed files only
+    std::unique_ptr<TAccDecoder> Decoder;     // compressed files only
     std::unique_ptr<TSndFileDecoder> Decoded; // files only libsndfile reads
 };
 

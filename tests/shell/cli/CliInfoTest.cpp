@@ -80,7 +80,8 @@ TEST_F(CliInfoTest, DecodedFilesSayTheirEncodingAndTheReduction)
                            "note\tsamples reduced to 15 bits\n"),
               std::string::npos)
         << run.Out;
-    EXPECT_NE(run.Out.find("b.aiff\tAIFF (Apple/SGI), Signed 16 bit PCM\t2 channels\nchannel\t"), std::string::npos)
+    EXPECT_NE(run.Out.find("b.aiff\tAIFF (Apple/SGI), Signed 16 bit PCM\t2 channels\nchannel\t"),
+              std::string::npos)
         << "a 16-bit file is not reduced: " << run.Out;
 }
 
