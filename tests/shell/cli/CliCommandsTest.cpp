@@ -7,6 +7,7 @@
 #include "shell/cli/CliFormants.h"
 #include "shell/cli/CliInfo.h"
 #include "shell/cli/CliReadout.h"
+#include "shell/cli/CliRms.h"
 #include "shell/cli/CliSpectrogram.h"
 #include "tests/ScratchFolder.h"
 #include "tests/wavefile/WaveBytes.h"
@@ -73,6 +74,10 @@ std::vector<TCommand> Commands(std::string_view png)
         {&kFormantsSyntax,
          [](auto args, auto& out, auto& err, auto& env) { return RunFormants(args, out, err, env, nullptr); },
          {"--serial"},
+         {"--a.wav"}},
+        {&kRmsSyntax,
+         [](auto args, auto& out, auto& err, auto& env) { return RunRms(args, out, err, env); },
+         {"--db"},
          {"--a.wav"}},
         {&kSpectrogramSyntax,
          [](auto args, auto& out, auto& err, auto& env) { return RunSpectrogram(args, out, err, env); },
