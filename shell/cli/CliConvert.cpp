@@ -23,7 +23,7 @@ int RunConvert(std::span<const std::string_view> args, std::ostream&, std::ostre
         return exitCode;
     std::string why;
     if (!SaveWaveChannels(*set->GetReader(), names[1], format, RecordingOf(set->GetRecPreset()), &why)) {
-        err << "vk27-cli convert: Unable to write " << names[1] << ": " << why << '\n';
+        CliError(err, kConvertSyntax.Command, names[1]) << "Unable to write: " << why << '\n';
         return 1;
     }
     return 0;

@@ -4,12 +4,14 @@
 #include "spectral/GreyPng.h"
 #include "spectral/TFSpec.h"
 #include "text/Numbers.h"
+#include "wavefile/FileReplace.h"
 
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace vk27 {
@@ -79,13 +81,27 @@ private:
     std::int32_t Width, Height;
 };
 
-bool WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
+/// Writes bytes as name, in place of the file there only once all of them stand on disk, so a
+/// failure (a full disk) leaves the old file whole. False with the reason in why.
+bool ReplaceWithBytes(const std::string& name, const std::vector<std::uint8_t>& bytes, std::string& why)
 {
-    std::FILE* file = std::fopen(name.c_str(), "wb");
-    if (file == nullptr)
+    TReplacingFile file;
+    if (!file.Open(name)) {
+        why = file.Why();
         return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    }
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(file.Fd(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            file.Failed(n < 0 ? errno : ENOSPC);
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    TReplacingFile* files[] = {&file};
+    return ReplaceFiles(files, why);
 }
 
 } // namespace
@@ -143,8 +159,9 @@ int RunSpectrogram(std::span<const std::string_view> args, std::ostream& out, st
             << "the channel's samples did not arrive\n";
         return 1;
     }
-    if (!WriteFile(parsed->PngName, EncodeGreyPng(pixels, parsed->Width, height))) {
-        CliError(err, kSpectrogramSyntax.Command, parsed->PngName) << "cannot write\n";
+    std::string why;
+    if (!ReplaceWithBytes(parsed->PngName, EncodeGreyPng(pixels, parsed->Width, height), why)) {
+        CliError(err, kSpectrogramSyntax.Command, parsed->PngName) << "Unable to write: " << why << '\n';
         return 1;
     }
     out << parsed->PngName << ": " << FormatInt(parsed->Width) << " x " << FormatInt(height) << '\n';
