@@ -85,6 +85,11 @@ private:
 /// failure (a full disk) leaves the old file whole. False with the reason in why.
 bool ReplaceWithBytes(const std::string& name, const std::vector<std::uint8_t>& bytes, std::string& why)
 {
+    // The new file takes the place of what stands there: never of a device or a FIFO.
+    if (const std::optional<std::string> refused = NotReplaceable(name)) {
+        why = *refused;
+        return false;
+    }
     TReplacingFile file;
     if (!file.Open(name)) {
         why = file.Why();

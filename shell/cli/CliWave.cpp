@@ -38,7 +38,20 @@ const char* KindOf(mode_t mode)
     return "a device";
 }
 
+std::string NotRegular(mode_t mode)
+{
+    return std::string("not a regular file (") + KindOf(mode) + ")";
+}
+
 } // namespace
+
+std::optional<std::string> NotReplaceable(const std::string& fileName)
+{
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return std::nullopt;
+    return NotRegular(info.st_mode);
+}
 
 std::string OpenFailure(const std::string& fileName, const TWaveReadEnv& env)
 {
@@ -48,7 +61,7 @@ std::string OpenFailure(const std::string& fileName, const TWaveReadEnv& env)
     if (::stat(fileName.c_str(), &info) != 0)
         return SystemReason(errno);
     if (!S_ISREG(info.st_mode))
-        return std::string("not a regular file (") + KindOf(info.st_mode) + ")";
+        return NotRegular(info.st_mode);
     // Not blocking and not taking a terminal: only the permission is asked.
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)

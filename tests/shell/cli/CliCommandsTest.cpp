@@ -200,6 +200,29 @@ TEST_F(CliCommandsTest, EveryCommandSaysWhyAFileGaveNoChannel)
     EXPECT_TRUE(allSaid);
 }
 
+TEST_F(CliCommandsTest, WhatIsNotARegularFileIsNeverReplacedByAnOutput)
+{
+    // A save renames its new file over the target: over a FIFO or a device (as root, /dev/null)
+    // that would remove it.
+    ASSERT_EQ(mkfifo((Folder / "out.fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(Folder / "out.dir");
+    for (const char* target : {"out.fifo", "out.dir"}) {
+        const std::string name = Folder / target;
+        const std::vector<std::string_view> spectrogram = {"--png", name, "--", "--a.wav"};
+        const std::vector<std::string_view> convert = {"--format", "2", "--", "--a.wav", name};
+        std::ostringstream out, err;
+        EXPECT_EQ(RunSpectrogram(spectrogram, out, err, Env), 1);
+        EXPECT_EQ(RunConvert(convert, out, err, Env), 1);
+        const std::string kind = target == std::string("out.fifo") ? "a FIFO" : "a folder";
+        EXPECT_EQ(err.str(), "vk27-cli spectrogram: " + name + ": Unable to write: not a regular file (" +
+                                 kind + ")\nvk27-cli convert: " + name +
+                                 ": Unable to write: not a regular file (" + kind + ")\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(Folder / "out.fifo"));
+    EXPECT_TRUE(std::filesystem::is_directory(Folder / "out.dir"));
+    EXPECT_TRUE(std::filesystem::is_empty(Folder / "out.dir"));
+}
+
 TEST_F(CliCommandsTest, HelpListsEveryCommandWithItsUsage)
 {
     const std::vector<std::string_view> help = {"help"};
