@@ -3,15 +3,14 @@
 #include "shell/cli/CliWave.h"
 #include "spectral/GreyPng.h"
 #include "spectral/TFSpec.h"
+#include "text/FileReplace.h"
 #include "text/Numbers.h"
-#include "wavefile/FileReplace.h"
 
 #include <cerrno>
 #include <cmath>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace vk27 {
@@ -95,16 +94,8 @@ bool ReplaceWithBytes(const std::string& name, const std::vector<std::uint8_t>& 
         why = file.Why();
         return false;
     }
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(file.Fd(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            file.Failed(n < 0 ? errno : ENOSPC);
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (!WriteWhole(file.Fd(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        file.Failed(errno);
     TReplacingFile* files[] = {&file};
     return ReplaceFiles(files, why);
 }
