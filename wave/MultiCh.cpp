@@ -8,16 +8,24 @@
 namespace vk27 {
 namespace {
 
-// File names are at most a path long; longer ones are cut like every text getter does.
+// A path's usual length; a name that fills the buffer may have been cut, so it is asked for
+// again in a larger one.
 constexpr std::int32_t kNameLength = 4096;
+constexpr std::int32_t kMaxNameLength = std::int32_t{1} << 30;
 
 template <class TGetter>
 std::string ReadName(TGetter getter)
 {
-    std::string name(kNameLength, '\0');
-    getter(name.data(), kNameLength);
-    name.resize(std::char_traits<char>::length(name.c_str()));
-    return name;
+    std::string name;
+    for (std::int32_t length = kNameLength;; length *= 2) {
+        name.assign(static_cast<std::size_t>(length), '\0');
+        getter(name.data(), length);
+        const std::size_t got = std::char_traits<char>::length(name.c_str());
+        if (got + 1 < static_cast<std::size_t>(length) || length >= kMaxNameLength) {
+            name.resize(got);
+            return name;
+        }
+    }
 }
 
 } // namespace

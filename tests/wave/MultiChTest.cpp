@@ -270,6 +270,23 @@ TEST_F(MultiChTest, NextAndPrevWalkTheFolder)
     EXPECT_EQ(Take(), (Log{"ev:may-discard"}));
 }
 
+TEST_F(MultiChTest, ListNamesLongerThanAPathBufferStayWhole)
+{
+    // Deep folders give names past 4096 characters; cut, a step would open some other file and
+    // the filter record would follow the wrong name.
+    const std::string deep = "/w/" + std::string(9000, 'd') + "/b.wav";
+    const std::string missing = "/w/" + std::string(5000, 'm') + "/c.wav";
+    Reader->Files[deep] = 1;
+    List->Folder = {"/w/a.wav", deep, missing};
+    Set->OpenWave("/w/a.wav");
+    Take();
+    EXPECT_TRUE(Set->Next(false));
+    EXPECT_EQ(Take(), (Log{"ev:may-discard", "rd:open " + deep, "ev:may-discard", "fp:clear-filters",
+                           "fp:remap /w/a.wav>" + deep, "ev:opened"}));
+    EXPECT_FALSE(Set->Next(false));
+    EXPECT_EQ(Take(), (Log{"ev:may-discard", "rd:open " + missing, "ev:failed " + missing, "ls:skip-next"}));
+}
+
 TEST_F(MultiChTest, AddWaveAppendsAndIsRecorded)
 {
     Set->OpenWave("/w/b.wav");
