@@ -64,15 +64,30 @@ TRecImg::TRecImg(IRecHost& host, IMultiWaveObj* target, bool extStop, std::int32
     Total = TotalFor(Preset->BufSec(), Period, ExtStop);
 }
 
-TRecImg::~TRecImg() = default;
+TRecImg::~TRecImg()
+{
+    DetachViews();
+}
 
 bool TRecImg::Start()
 {
     Frame.Create();
     if (StartRecording())
         return true;
+    // The channels laid out before the failure must not keep a view that goes with us.
+    DetachViews();
     Owner = nullptr;
     return false;
+}
+
+void TRecImg::DetachViews()
+{
+    if (Registered)
+        Host.RemoveUpdate(&View);
+    Registered = false;
+    for (TRef<IWaveObj>& wave : Channels)
+        if (wave)
+            wave->RemoveView(&View);
 }
 
 void TRecImg::HandleMessage(std::int32_t code)
@@ -216,15 +231,10 @@ void TRecImg::Free()
     // Keep the recorder alive through the end even when the host drops it on Finished.
     TRef<TRecImg> self = this;
     FreeDevice();
-    if (Registered)
-        Host.RemoveUpdate(&View);
-    Registered = false;
-    for (std::int32_t c = 1; c <= ChannelCount; ++c) {
-        IWaveObj* wave = Channels[static_cast<std::size_t>(c)].Get();
-        // A stopped take is as long as what was recorded.
-        wave->Truncate(Images[static_cast<std::size_t>(c)]->GetFilled());
-        wave->RemoveView(&View);
-    }
+    // A stopped take is as long as what was recorded.
+    for (std::int32_t c = 1; c <= ChannelCount; ++c)
+        Channels[static_cast<std::size_t>(c)]->Truncate(Images[static_cast<std::size_t>(c)]->GetFilled());
+    DetachViews();
     if (ChannelCount > 0) {
         IWaveObj* first = Channels[1].Get();
         const std::int32_t length = Images[1]->GetFilled();

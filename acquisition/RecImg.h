@@ -145,6 +145,8 @@ protected:
 private:
     friend class TRecImgView;
     void SetupChannel(IWaveObj* wave, std::int32_t c);
+    /// Leaves the update list and every channel's observers.
+    void DetachViews();
     bool SwitchStops(std::int64_t shown);
 
     std::atomic<std::int64_t> Lost{0};

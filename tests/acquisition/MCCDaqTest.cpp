@@ -103,6 +103,8 @@ TEST_F(MCRec, FailedScanStartOrConfigurationFailsTheStart)
         EXPECT_FALSE(recorder->Start());
         EXPECT_FALSE(Board->Scanning());
         EXPECT_EQ(bench.Loop.UpdateCount(), 0);
+        // Channels laid out before the scan failed keep no view of the dropped recorder.
+        EXPECT_EQ(bench.Set->GetChannel(1)->ViewCount(), 0);
         EXPECT_TRUE(bench.Owner.Told.empty());
     }
 }
