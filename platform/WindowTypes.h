@@ -111,6 +111,12 @@ inline constexpr std::uint32_t WM_MOUSEMOVE = 512;
 inline constexpr std::uint32_t WM_LBUTTONDOWN = 513;
 inline constexpr std::uint32_t WM_LBUTTONUP = 514;
 inline constexpr std::uint32_t WM_RBUTTONDOWN = 516;
+/// wParam: the wheel's turn in its high word (signed, kWheelDelta a notch, positive away from the
+/// user) and MK_ keys in its low word; lParam: the pointer in the receiving window's client
+/// area. Unhandled, it goes on to the parent window.
+inline constexpr std::uint32_t WM_MOUSEWHEEL = 522;
+inline constexpr std::int32_t kWheelDelta = 120;
+inline constexpr std::uint64_t MK_CONTROL = 0x0008;
 inline constexpr std::uint32_t WM_USER = 0x0400;
 /// lParam is the id of an invocable object (see ui/framework/Invoke.h).
 inline constexpr std::uint32_t WM_INVOKE = WM_USER + 1000;

@@ -10,9 +10,12 @@ namespace vk27 {
 namespace {
 
 constexpr std::int32_t kScrollY = 24;
-constexpr std::int32_t kNarrowZoomX = 300;
-// Below this width the zoom panel would cover the Prev and Next buttons of the bar.
-constexpr std::int32_t kNarrowWidth = 484;
+// The main window's Play, Prev and Next buttons fill the bar's first row up to here: the zoom
+// panel never starts left of it. A window too narrow for both narrows the zoom panel's label,
+// and the scroll bar narrows where it would reach past the window's edge.
+constexpr std::int32_t kFirstRowEnd = 304;
+constexpr std::int32_t kZoomButtons = 34;
+constexpr std::int32_t kScrollLeast = 48; // two arrows and the thumb
 constexpr std::int32_t kReadoutRow = 20;
 constexpr std::int32_t kLabelHeight = 25;
 
@@ -24,7 +27,9 @@ TPlotLayout ComputePlotLayout(const TPlotLayoutIn& in)
     TPlotLayout out;
     const std::int32_t width = std::max(0, in.Width);
     out.ScrollX = std::max(240, (width - TMWndPlot::kScrollWidth) / 2);
-    out.ZoomX = width >= kNarrowWidth ? width - TMWndPlot::kZoomWidth : kNarrowZoomX;
+    out.ScrollWidth = std::clamp(width - out.ScrollX, kScrollLeast, TMWndPlot::kScrollWidth);
+    out.ZoomX = std::max(width - TMWndPlot::kZoomWidth, kFirstRowEnd);
+    out.ZoomWidth = std::clamp(width - out.ZoomX, kZoomButtons, TMWndPlot::kZoomWidth);
 
     const std::int32_t d = std::max(0, in.Channels);
     std::int32_t bottom = std::max(top, in.Height - in.StatusHeight);
@@ -169,8 +174,8 @@ bool TMWndPlot::OnCreate()
     Selector->CreateSelector(2, 24, plotcmd::kSelector, Handle);
     CursorCtl->CreateChild(58, 0, kCursorWidth, kControlHeight, Handle);
     ScaleCtl->CreateChild(58, 24, kScaleWidth, kControlHeight, Handle);
-    ScrollCtl->CreateOwnDCChild(layout.ScrollX, kScrollY, kScrollWidth, kControlHeight, Handle);
-    ZoomCtl->CreateChild(layout.ZoomX, 0, kZoomWidth, kControlHeight, Handle);
+    ScrollCtl->CreateOwnDCChild(layout.ScrollX, kScrollY, layout.ScrollWidth, kControlHeight, Handle);
+    ZoomCtl->CreateChild(layout.ZoomX, 0, layout.ZoomWidth, kControlHeight, Handle);
     // The panels attach once their windows exist. Channel 1 is never replaced while the set
     // lives: the panels on it follow every wave shown.
     ScrollCtl->SetUpdList(&Layer->GetUpdList());
@@ -215,8 +220,8 @@ void TMWndPlot::OnSize(std::int32_t)
     if (Handle.IsNone())
         return;
     const TPlotLayout layout = CurrentLayout();
-    ScrollCtl->Place(layout.ScrollX, kScrollY, kScrollWidth, kControlHeight);
-    ZoomCtl->Place(layout.ZoomX, 0, kZoomWidth, kControlHeight);
+    ScrollCtl->Place(layout.ScrollX, kScrollY, layout.ScrollWidth, kControlHeight);
+    ZoomCtl->Place(layout.ZoomX, 0, layout.ZoomWidth, kControlHeight);
     if (layout.HasLayer)
         Layer->Move(layout.Layer.Left, layout.Layer.Top, layout.Layer.Right - layout.Layer.Left,
                     layout.Layer.Bottom - layout.Layer.Top);
@@ -281,6 +286,37 @@ void TMWndPlot::OnCommand(std::int32_t id, std::int32_t, TWndHandle)
     default:
         return;
     }
+}
+
+void TMWndPlot::HandleMessage(TMessage& message)
+{
+    if (message.Id != WM_MOUSEWHEEL) {
+        TMainWnd::HandleMessage(message);
+        return;
+    }
+    MouseWheel(HighWordSigned(static_cast<std::int64_t>(message.WParam)), (message.WParam & MK_CONTROL) != 0,
+               LowWordSigned(message.LParam));
+    message.Result = 0;
+}
+
+void TMWndPlot::MouseWheel(std::int32_t delta, bool control, std::int32_t x)
+{
+    TWaveObj* wave = GetChannel(1);
+    if (wave == nullptr || wave->GetCount() <= 0)
+        return;
+    // A fine wheel (a touch pad) turns by less than a notch at a time: the rest is kept.
+    std::int32_t& rest = control ? ZoomWheelRest : ScrollWheelRest;
+    (control ? ScrollWheelRest : ZoomWheelRest) = 0;
+    rest += delta;
+    const std::int32_t notches = rest / kWheelDelta;
+    rest -= notches * kWheelDelta;
+    if (notches == 0)
+        return;
+    const std::int32_t columns = wave->GetPixelCount();
+    if (control)
+        ZoomCtl->ZoomAbout(wave->PixelToSample(std::clamp(x, 0, columns)), notches);
+    else
+        ScrollCtl->ScrollColumns(-notches * std::max(1, columns / kWheelScrollDivisor));
 }
 
 void TMWndPlot::SelectChannel(std::int32_t i)

@@ -52,16 +52,18 @@ struct TPlotLayoutIn {
 
 /// Where things go. Heights and widths are never below 0, however small the client area.
 struct TPlotLayout {
-    std::int32_t ScrollX = 0; ///< scroll bar (y 24)
-    std::int32_t ZoomX = 0;   ///< zoom panel (y 0)
-    std::int32_t Bottom = 0;  ///< bottom of the stacked windows
-    std::int32_t E = 0;       ///< bottom of the time-frequency windows
-    std::int32_t U = 0;       ///< top of window A when it is shown alone
-    std::int32_t V = 0;       ///< top of window A when B is shown too
-    std::int32_t PlotEnd = 0; ///< bottom of the plots and analysis windows
-    bool HasLayer = false;    ///< plots are shown
-    TRect Layer;              ///< the plots (their height may be 0)
-    TRect Status;             ///< the status bar
+    std::int32_t ScrollX = 0;     ///< scroll bar (y 24)
+    std::int32_t ScrollWidth = 0; ///< its width: 250 unless that reaches past the window's edge
+    std::int32_t ZoomX = 0;       ///< zoom panel (y 0), right of the main window's buttons
+    std::int32_t ZoomWidth = 0;   ///< its width: 184 unless the window is too narrow for that
+    std::int32_t Bottom = 0;      ///< bottom of the stacked windows
+    std::int32_t E = 0;           ///< bottom of the time-frequency windows
+    std::int32_t U = 0;           ///< top of window A when it is shown alone
+    std::int32_t V = 0;           ///< top of window A when B is shown too
+    std::int32_t PlotEnd = 0;     ///< bottom of the plots and analysis windows
+    bool HasLayer = false;        ///< plots are shown
+    TRect Layer;                  ///< the plots (their height may be 0)
+    TRect Status;                 ///< the status bar
 };
 
 /// The readout block of the display: when channels exist the status text and the line
@@ -157,6 +159,15 @@ public:
     void OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle control) override;
     /// Page Up/Down, Left/Right (with Ctrl: the cursor), Up/Down, Home/End.
     std::unique_ptr<TAccelTable> CreateAccelerators() override;
+    /// The mouse wheel, from any window of the display.
+    void HandleMessage(TMessage& message) override;
+    /// The wheel turned by delta (kWheelDelta a notch, positive away from the user) with the
+    /// pointer at client x: scrolls the view an eighth of the strip a notch, toward the start
+    /// when turned away; with control, zooms in (away) or out by two a notch about the sample
+    /// under the pointer. Both go through the scroll bar and the zoom panel, as the keys do.
+    void MouseWheel(std::int32_t delta, bool control, std::int32_t x);
+    /// Columns a notch of the wheel scrolls: an eighth of the strip.
+    static constexpr std::int32_t kWheelScrollDivisor = 8;
 
     // Operations the derived window extends; the set's events arrive here.
     virtual void LayoutHook() {}
@@ -208,6 +219,9 @@ private:
     std::string StatusText;
     std::int32_t AnalysisCount = 0;
     std::int32_t ReadoutCount = 0;
+    // Turns of the wheel short of a notch, scrolling and zooming apart.
+    std::int32_t ScrollWheelRest = 0;
+    std::int32_t ZoomWheelRest = 0;
 };
 
 } // namespace vk27

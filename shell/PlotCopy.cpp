@@ -63,7 +63,7 @@ std::vector<std::string> TMWndPlot::PlotReadouts()
         // cursors as they are.
         if (pane->IsReadoutPending())
             pane->ReadoutStep();
-        texts.push_back(pane->GetReadoutText());
+        texts.push_back(pane->GetReadoutFields());
     }
     return texts;
 }
@@ -129,8 +129,10 @@ void TMWndPlot::PrintImage()
         return;
     const std::vector<std::string> readouts = PlotReadouts();
     const TPrintPage page = adapter->BeginPrint("VK27 image print");
-    if (page.Surface.IsNone())
+    if (page.Surface.IsNone()) {
+        MessageBox("No printer is available", "Copy image to printer", MB_OK | MB_ICONWARNING);
         return;
+    }
     SetCursorShape(3);
     const std::int32_t a = page.Width / 10;
     const std::int32_t gap = page.DpiY / 24;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "spectral/FFBCalc.h"
-#include "timedomain/EpchFind.h"
+#include "timedomain/EpchFindFactory.h"
 
 #include <array>
 #include <atomic>

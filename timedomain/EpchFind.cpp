@@ -1,13 +1,49 @@
 #include "timedomain/EpchFind.h"
 
+#include "timedomain/EpochPeriod.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace vk27 {
 namespace {
+
+/// Input intervals below which the input is decimated by 4 (above 28 kHz) and by 2 (above
+/// 14 kHz), so that the analysis runs at most at about 14 kHz.
+constexpr double kDecimateBy4BelowMs = 1.0 / 28.0;
+constexpr double kDecimateBy2BelowMs = 1.0 / 14.0;
+/// Bounds of a frame, in analysis and in input samples: they size the frame buffers.
+constexpr std::int32_t kMaxFrameLen = 2000;
+constexpr std::int32_t kMaxRawFrameLen = 8192;
+/// The anti-alias low-pass in front of the decimation, and its corner in rad/s.
+constexpr double kLowPassHz = 2000.0;
+constexpr double kLowPassRadPerS = 2.0 * std::numbers::pi * kLowPassHz;
+/// The low-pass delays the signal by about 2.6 / corner (in s); as many input samples are
+/// skipped at the start so that epochs fall where the pulses are in the input.
+constexpr double kLowPassDelayRad = 2.6;
+/// The smoother of the residual: a 2nd-order low-pass designed at 200 Hz, rescaled per frame.
+constexpr double kSmootherHz = 200.0;
+/// The level threshold starts this far above the quantisation floor, so that the first frames
+/// must hold a real signal before they count as voiced.
+constexpr double kLevelStartDb = 36.0;
+/// The threshold rises to this far below a louder frame's level, and falls to this far above a
+/// quieter one's: it follows the talker's level but lags behind a fall.
+constexpr double kLevelRiseBelowDb = 24.0;
+constexpr double kLevelFallAboveDb = 15.0;
+/// The zero-crossing limit of a voiced frame rises by this much for each dB of peak above the
+/// level threshold: loud vowels carry more high-frequency energy than quiet ones.
+constexpr double kZcrRisePerDb = 70.0;
+/// The limit at the threshold lies this far below the ceiling (20 dB of rise).
+constexpr double kZcrBaseBelowCeilingHz = 1400.0;
+/// The zero-crossing ceiling is raised to this times the highest F0 searched when that is higher.
+constexpr double kZcrCeilingOverF0Top = 1.1;
+/// The next reference block ends this many tenths of a period after the pulse it starts at,
+/// before the next pulse's rise.
+constexpr std::int32_t kNextBlockTenths = 6;
 
 /// Nearest integer, halves to the even one, limited to what an index may hold.
 std::int32_t Nearest(double v)
@@ -20,15 +56,25 @@ std::int32_t Nearest(double v)
     return static_cast<std::int32_t>(r);
 }
 
-/// Zero-crossing frequency in Hz of x[0..n-1] at dtMs: 1 / dt for an empty stretch.
-double Zcr(const float* x, std::int32_t n, double dtMs)
+/// Sign changes between x[i] and x[i + 1] for i in from .. to - 2.
+std::int32_t Crossings(const float* x, std::int32_t from, std::int32_t to)
 {
-    if (n <= 0)
-        return 1.0 / dtMs;
     std::int32_t count = 0;
-    for (std::int32_t i = 0; i + 1 < n; ++i)
+    for (std::int32_t i = from; i + 1 < to; ++i)
         count += (x[i] >= 0.0f) != (x[i + 1] >= 0.0f) ? 1 : 0;
-    return count * 500.0 / (dtMs * n);
+    return count;
+}
+
+/// Zero-crossing frequencies in Hz at dtMs of x[0..n-1] and of its start x[0..head-1]
+/// (head <= n), each sample pair counted once: 1 / dt for an empty stretch.
+std::pair<double, double> Zcr(const float* x, std::int32_t n, std::int32_t head, double dtMs)
+{
+    const auto frequency = [dtMs](std::int32_t count, std::int32_t length) {
+        return length <= 0 ? 1.0 / dtMs : count * 500.0 / (dtMs * length);
+    };
+    const std::int32_t headCount = Crossings(x, 0, head);
+    const std::int32_t count = headCount + Crossings(x, std::max(head - 1, 0), n);
+    return {frequency(count, n), frequency(headCount, head)};
 }
 
 std::int32_t ClampIndex(std::int64_t v, std::int64_t lo, std::int64_t hi)
@@ -46,16 +92,10 @@ TEpochACF::TEpochACF(double f0CeilingHz)
     ComputeZcrLimits();
 }
 
-TEpochACF::~TEpochACF()
-{
-    ReleaseSafe(Source);
-    ReleaseSafe(Descriptor);
-}
-
 void TEpochACF::ComputeZcrLimits()
 {
-    ZcrCeiling = std::max(ZcrCeiling, 1.1 * F0Top);
-    ZcrBase = ZcrCeiling - 1400.0;
+    ZcrCeiling = std::max(ZcrCeiling, kZcrCeilingOverF0Top * F0Top);
+    ZcrBase = ZcrCeiling - kZcrBaseBelowCeilingHz;
 }
 
 void TEpochACF::SetParameters(const double* values, std::int32_t count)
@@ -73,20 +113,17 @@ void TEpochACF::GetDescriptor(IWaveDescriptorC** descriptor)
 {
     if (descriptor == nullptr)
         return;
-    AddRefSafe(Descriptor);
-    *descriptor = Descriptor;
+    *descriptor = TRef<IWaveDescriptorC>(Descriptor).Detach();
 }
 
 bool TEpochACF::AtEnd()
 {
-    return Source == nullptr;
+    return !Source;
 }
 
 void TEpochACF::DropSource()
 {
-    IWaveSourceC* old = Source;
-    Source = nullptr;
-    ReleaseSafe(old);
+    Source.Reset();
     if (Marks != nullptr) {
         Marks->MarksReady(MarkTimes.data(), static_cast<std::int32_t>(MarkTimes.size()));
         MarkTimes.clear();
@@ -95,9 +132,7 @@ void TEpochACF::DropSource()
 
 void TEpochACF::Connect(IWaveSourceC* source)
 {
-    AddRefSafe(source);
-    ReleaseSafe(Source);
-    Source = source;
+    Source.Reset(source);
     MarkTimes.clear();
     if (source == nullptr)
         return;
@@ -122,18 +157,19 @@ void TEpochACF::SetUp(IWaveDescriptorC* in)
     const bool dtOk = std::isfinite(dtMs) && dtMs > 0.0 && dtMs < 1e6;
     std::int32_t dec = DecimationSet;
     if (dec <= 0)
-        dec = !dtOk ? 1 : dtMs < 1.0 / 28.0 ? 4 : dtMs < 1.0 / 14.0 ? 2 : 1;
+        dec = !dtOk ? 1 : dtMs < kDecimateBy4BelowMs ? 4 : dtMs < kDecimateBy2BelowMs ? 2 : 1;
     Set.Decimation = std::min(dec, 64);
     const double t = Set.Decimation * (dtOk ? dtMs : 1.0);
     Set.DtMs = t;
     const bool pitchOk = F0Top > 0.0 && std::isfinite(F0Top);
     Set.MinLag = pitchOk ? Nearest(500.0 / (F0Top * t)) : 0;
     Set.MaxLag = Nearest(1000.0 / (F0Floor * t));
-    Set.FrameLen = std::min({Nearest((1000.0 / F0Floor + ExtraMs) / t), 2000, 8192 / Set.Decimation});
+    Set.FrameLen =
+        std::min({Nearest((1000.0 / F0Floor + ExtraMs) / t), kMaxFrameLen, kMaxRawFrameLen / Set.Decimation});
     Set.Hop = Set.FrameLen - Set.MaxLag;
     Set.RefLen = std::min(Nearest(RefMs / t), Set.Hop);
     Set.CoefCount = Nearest(1.0 / t) + 5;
-    Set.Skip = dtOk ? std::max(Nearest(2600.0 / (12566.37 * dtMs)), 0) : 0;
+    Set.Skip = dtOk ? std::max(Nearest(1000.0 * kLowPassDelayRad / (kLowPassRadPerS * dtMs)), 0) : 0;
     Set.LevelFloor = 24.0 - 6.0 * bits;
     Set.Scale = 4.0 / EffectiveRange(range);
     if (!std::isfinite(Set.Scale))
@@ -143,9 +179,7 @@ void TEpochACF::SetUp(IWaveDescriptorC* in)
     Set.Valid = dtOk && Set.MinLag >= 1 && Set.MinLag < Set.MaxLag && Set.Hop >= std::max(4, Set.MinLag) &&
                 Set.CoefCount - 1 <= kMaxEpochOrder && Set.RefLen >= 1;
 
-    ReleaseSafe(Descriptor);
-    Descriptor = CopyDescriptor(in);
-    Descriptor->AddRef();
+    Descriptor.Reset(CopyDescriptor(in));
     Descriptor->SetUnits("Hz");
     Descriptor->SetRange(F0Ceiling);
     Descriptor->SetOffset(-F0Ceiling / 2.0);
@@ -176,8 +210,8 @@ void TEpochACF::SetUp(IWaveDescriptorC* in)
     RawFill = -Set.Skip;
     SFill = 0;
     Hop = Set.Hop;
-    Level = Set.LevelFloor + 36.0;
-    LowPass.Design(2, 2000.0, dtMs);
+    Level = Set.LevelFloor + kLevelStartDb;
+    LowPass.Design(2, kLowPassHz, dtMs);
 }
 
 bool TEpochACF::FillFrame()
@@ -223,12 +257,13 @@ bool TEpochACF::Voiced(double& z1) const
         pA = std::max(pA, std::fabs(s[i]));
     for (std::int32_t i = h; i < l; ++i)
         pB = std::max(pB, std::fabs(s[i]));
-    z1 = Zcr(Raw.data(), l * Set.Decimation, InputDtMs);
-    const double z2 = Zcr(Raw.data(), h * Set.Decimation, InputDtMs);
+    const auto [whole, head] = Zcr(Raw.data(), l * Set.Decimation, h * Set.Decimation, InputDtMs);
+    z1 = whole;
+    const double z2 = head;
     const double a = std::pow(10.0, Level / 20.0);
     double limit = ZcrBase;
     if (pA > a)
-        limit = std::min(ZcrBase + 70.0 * 20.0 * std::log10(pA / a), ZcrCeiling);
+        limit = std::min(ZcrBase + kZcrRisePerDb * 20.0 * std::log10(pA / a), ZcrCeiling);
     return z1 <= limit && z1 > F0Floor && z2 <= limit && pA > a && pB > a && 0.1 * pA < pB && 0.1 * pB < pA;
 }
 
@@ -246,165 +281,56 @@ void TEpochACF::Residual(double z1)
         w *= Gamma;
         Coefs[k] *= w;
     }
+    // Four outputs at a time, each summed in the order of k as alone: the same values, with the
+    // sums no longer waiting on each other.
     float* e = E.data();
-    for (std::int32_t n = 0; n < l; ++n) {
+    const double* a = Coefs.data();
+    std::int32_t n = 0;
+    for (; n + 3 < l; n += 4) {
+        double r0 = 0.0, r1 = 0.0, r2 = 0.0, r3 = 0.0;
+        for (std::int32_t k = 0; k <= p; ++k) {
+            const float* x = s + n - k;
+            r0 += a[k] * x[0];
+            r1 += a[k] * x[1];
+            r2 += a[k] * x[2];
+            r3 += a[k] * x[3];
+        }
+        e[n] = static_cast<float>(r0);
+        e[n + 1] = static_cast<float>(r1);
+        e[n + 2] = static_cast<float>(r2);
+        e[n + 3] = static_cast<float>(r3);
+    }
+    for (; n < l; ++n) {
         double sum = 0.0;
         for (std::int32_t k = 0; k <= p; ++k)
-            sum += Coefs[k] * s[n - k];
+            sum += a[k] * s[n - k];
         e[n] = static_cast<float>(sum);
     }
     const double dt = Set.DtMs * z1 / 100.0;
     // The smoother's poles decay with the time constant sqrt 2 / (2 pi fc), fc = 2 z1 Hz.
     SmootherSettle =
         std::max(Nearest(1000.0 * std::numbers::sqrt2 / (4.0 * std::numbers::pi * z1 * Set.DtMs)), 0);
-    Smoother.Design(1, 200.0, dt);
+    Smoother.Design(1, kSmootherHz, dt);
     Smoother.Process(e, l - 1);
-    Smoother.Design(1, 200.0, dt);
+    Smoother.Design(1, kSmootherHz, dt);
     Smoother.ProcessBackward(e, l - 1);
 }
 
-void TEpochACF::Correlate()
+void TEpochACF::ObserveFrame(std::span<const float>, double) {}
+
+std::int32_t TEpochACF::ChooseLag(const TPeriodFrame& frame)
 {
-    const float* e = E.data();
-    const std::int32_t h = Hop;
-    const std::int32_t len = std::max(h, Set.RefLen);
-    double e0 = 0.0;
-    for (std::int32_t i = 0; i < len; ++i)
-        e0 += static_cast<double>(e[i]) * e[i];
-    std::int32_t k = h;
-    double ew = 0.0;
-    for (std::int32_t i = h; i < len + Set.MinLag; ++i)
-        ew += static_cast<double>(e[i]) * e[i];
-    for (std::int32_t lag = Set.MinLag; lag <= Set.MaxLag; ++lag) {
-        double sum = 0.0;
-        for (std::int32_t j = std::max(k, lag); j < len + lag; ++j)
-            sum += static_cast<double>(e[j]) * e[j - lag];
-        G[lag] = e0 > 0.0 ? sum / e0 : sum;
-        Q[lag] = e0 > 0.0 && ew > 0.0 ? std::sqrt(ew / e0) : 1e-10;
-        if (lag < Set.MaxLag)
-            ew += static_cast<double>(e[len + lag]) * e[len + lag];
-        if (len + lag - k >= h) {
-            ew -= static_cast<double>(e[k]) * e[k];
-            ++k;
-        }
-    }
-    G[Set.MaxLag + 1] = 0.0;
+    return ChoosePeriod(frame.G, frame.Window, {PeakMin, SubRatio});
 }
 
-double TEpochACF::Normalised(std::int32_t lag) const
+bool TEpochACF::IsPeriodic(const TPeriodFrame& frame, std::int32_t lag)
 {
-    // The window Correlate sums for this lag: it grows with the lag up to the hop and never falls
-    // below its length at MinLag; the later block ends at len + lag - 1, the earlier at len - 1.
-    // The hop is at least MinLag, so the window never starts before e[0]. The smoother starts
-    // from rest at e[0] and its start-up bends the first samples of e away from the signal, so
-    // the blocks begin one time constant of it in, as long as that leaves half the window: a
-    // later start leaves a block too short for a part period to average out.
-    const float* e = E.data();
-    const std::int32_t h = Hop;
-    const std::int32_t len = std::max(h, Set.RefLen);
-    const std::int32_t window = std::max(std::min(len - h + lag, h), len - h + Set.MinLag);
-    const std::int32_t first =
-        std::max(len - window, std::min(SmootherSettle, len - std::max(window / 2, Set.MinLag)));
-    double cross = 0.0, earlier = 0.0, later = 0.0;
-    for (std::int32_t i = first; i < len; ++i) {
-        const double x = e[i], y = e[i + lag];
-        cross += x * y;
-        earlier += x * x;
-        later += y * y;
-    }
-    const double energy = earlier * later;
-    return energy > 0.0 ? cross / std::sqrt(energy) : 0.0;
+    return frame.G[lag] / frame.Q[lag] >= RhoMin;
 }
 
-double TEpochACF::RefinePeriod(std::int32_t lag) const
+TPeriodWindow TEpochACF::PeriodWindow() const
 {
-    if (lag <= Set.MinLag || lag >= Set.MaxLag)
-        return lag;
-    // g is divided by the energy of the reference block alone, so it rises and falls with the
-    // energy of the block it is compared with; on a tone whose period is longer than the block
-    // that moves its peak by a few per cent of the period. Divided by both blocks' energies the
-    // correlation peaks where the blocks are most alike, at the period of a periodic signal. The
-    // chosen lag climbs to that peak within its own lobe of g, so the choice of period stands.
-    const double* g = G.data();
-    std::int32_t c = lag;
-    double here = Normalised(c);
-    double below = Normalised(c - 1);
-    double above = Normalised(c + 1);
-    // Every step raises the value at c, so the climb ends.
-    while (true) {
-        if (above > here && c + 1 < Set.MaxLag && g[c + 1] > 0.0) {
-            ++c;
-            below = here;
-            here = above;
-            above = Normalised(c + 1);
-            continue;
-        }
-        if (below > here && c - 1 > Set.MinLag && g[c - 1] > 0.0) {
-            --c;
-            above = here;
-            here = below;
-            below = Normalised(c - 1);
-            continue;
-        }
-        break;
-    }
-    // A climb stopped at the edge of the lobe may leave no crest to fit.
-    const double curve = below - 2.0 * here + above;
-    if (!(curve < 0.0))
-        return c;
-    return c + std::clamp((below - above) / (2.0 * curve), -1.0, 1.0);
-}
-
-std::int32_t TEpochACF::ChoosePeriod() const
-{
-    const double* g = G.data();
-    const std::int32_t maxLag = Set.MaxLag;
-    std::int32_t i = Set.MinLag;
-    while (i < maxLag && g[i] > 0.0)
-        ++i;
-    double threshold = PeakMin;
-    std::int32_t best = 0;
-    std::int32_t peakLag = 0;
-    double peak = 0.0;
-    std::int32_t lobeStart = i;
-    std::int32_t scanStart = i;
-    for (std::int32_t j = i + 1; j < maxLag; ++j) {
-        if (g[j] < 0.0) {
-            if (peak > threshold) {
-                best = peakLag;
-                threshold = peak;
-            }
-            peak = 0.0;
-            peakLag = 0;
-            lobeStart = j;
-            continue;
-        }
-        if (g[j] > peak && g[j] > g[j + 1]) {
-            peak = g[j];
-            peakLag = j;
-            scanStart = lobeStart;
-        }
-    }
-    if (best <= 0 || threshold >= 1.0 / PeakMin)
-        return best;
-    const double first = threshold;
-    peak = 0.0;
-    peakLag = 0;
-    for (std::int32_t j = scanStart - 1; j >= Set.MinLag; --j) {
-        if (g[j] >= 0.0) {
-            if (g[j] > peak) {
-                peak = g[j];
-                peakLag = j;
-            }
-            continue;
-        }
-        if (peakLag > 0 && peakLag > 2 * Set.MinLag && (peak > SubRatio * first || peak > SubRatio) &&
-            peak > 0.75 - static_cast<double>(peakLag) / best)
-            best = peakLag;
-        peak = 0.0;
-        peakLag = 0;
-    }
-    return best;
+    return {Set.MinLag, Set.MaxLag, Hop, Set.RefLen, SmootherSettle};
 }
 
 void TEpochACF::FirstEpoch(std::int32_t& advance)
@@ -471,7 +397,7 @@ void TEpochACF::Track(std::int32_t period, std::int32_t& hop, std::int32_t& adva
         ++c;
     advance = hop;
     hop = c - hop;
-    std::int32_t d = std::min(c + (6 * period) / 10 - ep, l - Set.MaxLag);
+    std::int32_t d = std::min(c + (kNextBlockTenths * period) / 10 - ep, l - Set.MaxLag);
     if (Polarity * hNew < 0.0 && d > hop) {
         hop = std::min(d, c);
         advance = c - hop;
@@ -501,12 +427,13 @@ void TEpochACF::AnalyseFrame(std::int32_t& lag, double& f0Hz, std::int32_t& epoc
     double energy = 0.0;
     for (std::int32_t i = 0; i < l; ++i)
         energy += static_cast<double>(s[i]) * s[i];
+    ObserveFrame({s, static_cast<std::size_t>(l)}, energy);
     if (energy > 0.0) {
         const double ld = 10.0 * std::log10(energy / l);
-        if (ld - 24.0 > Level)
-            Level = ld - 24.0;
-        else if (ld + 15.0 < Level && ld + 15.0 > Set.LevelFloor)
-            Level = ld + 15.0;
+        if (ld - kLevelRiseBelowDb > Level)
+            Level = ld - kLevelRiseBelowDb;
+        else if (ld + kLevelFallAboveDb < Level && ld + kLevelFallAboveDb > Set.LevelFloor)
+            Level = ld + kLevelFallAboveDb;
     }
 
     double z1 = 0.0;
@@ -522,8 +449,10 @@ void TEpochACF::AnalyseFrame(std::int32_t& lag, double& f0Hz, std::int32_t& epoc
             FirstEpoch(advance);
         if (Hop > 0) {
             Hop = std::max(std::min(Hop, l - Set.MaxLag), Set.MinLag);
-            Correlate();
-            lag = ChoosePeriod();
+            const TPeriodFrame frame = {{s, static_cast<std::size_t>(l)}, E, G, Q, PeriodWindow()};
+            const TPeriodWindow& window = frame.Window;
+            CorrelatePeriods(E, window, G, Q);
+            lag = ChooseLag(frame);
             if (lag <= 0) {
                 advance = Set.MaxLag;
                 Search = true;
@@ -536,9 +465,9 @@ void TEpochACF::AnalyseFrame(std::int32_t& lag, double& f0Hz, std::int32_t& epoc
                 Track(lag, trackedHop, advance, epoch);
                 tracked = true;
                 Gamma = std::exp(-2.0 * std::numbers::pi * Bandwidth / lag);
-                if (G[lag] / Q[lag] >= RhoMin) {
+                if (IsPeriodic(frame, lag)) {
                     // A lag of one sample refined down to nothing would give an infinite F0.
-                    const double m = std::max(RefinePeriod(lag), 1.0);
+                    const double m = std::max(RefinePeriod(E, G, window, lag), 1.0);
                     f0Hz = std::clamp(1000.0 / (m * Set.DtMs), 0.0, std::max(F0Ceiling, 0.0));
                 } else {
                     lag = 0;
@@ -589,7 +518,7 @@ bool TEpochACF::FindNext(std::int32_t* epochStart, std::int32_t* epochLength, do
         if (segmentLength != nullptr)
             *segmentLength = segLength;
     };
-    if (Source == nullptr)
+    if (!Source)
         return false;
     if (ZeroPending) {
         // One unvoiced segment over the whole F0 channel, then the end.
@@ -638,94 +567,6 @@ bool TEpochACF::FindNext(std::int32_t* epochStart, std::int32_t* epochLength, do
     PrevVoiced = lag != 0;
     report();
     return true;
-}
-
-TCheckedEpochFinder::TCheckedEpochFinder(IEpochFinder* inner) : Inner(inner)
-{
-    AddRefSafe(inner);
-}
-
-TCheckedEpochFinder::~TCheckedEpochFinder()
-{
-    ReleaseSafe(Inner);
-}
-
-void TCheckedEpochFinder::GetDescriptor(IWaveDescriptorC** descriptor)
-{
-    if (descriptor == nullptr)
-        return;
-    *descriptor = nullptr;
-    if (Inner == nullptr)
-        return;
-    TRef<IWaveDescriptorC> theirs;
-    Inner->GetDescriptor(theirs.Out());
-    TRef<TWaveDescriptorC> ours = CopyDescriptor(theirs.Get());
-    // The count sizes the F0 image: never more than one value per input sample.
-    ours->SetCount(std::clamp(ours->GetCount(), 0, InputCount));
-    double dt = 0.0;
-    ours->GetSamplePeriod(&dt);
-    if (!(std::isfinite(dt) && dt > 0.0 && dt >= InputDtMs))
-        ours->SetSamplePeriod(InputDtMs > 0.0 ? InputDtMs : kDefaultSamplePeriodMs);
-    OutputCount = ours->GetCount();
-    *descriptor = ours.Detach();
-}
-
-void TCheckedEpochFinder::Connect(IWaveSourceC* source)
-{
-    InputCount = 0;
-    InputDtMs = 0.0;
-    NextEpoch = 0;
-    if (source != nullptr) {
-        TRef<IWaveDescriptorC> in;
-        source->GetDescriptor(in.Out());
-        if (in) {
-            InputCount = std::max(in->GetCount(), 0);
-            in->GetSamplePeriod(&InputDtMs);
-        }
-    }
-    OutputCount = InputCount;
-    if (Inner != nullptr)
-        Inner->Connect(source);
-}
-
-bool TCheckedEpochFinder::FindNext(std::int32_t* epochStart, std::int32_t* epochLength, double* f0Hz,
-                                   std::int32_t* segmentStart, std::int32_t* segmentLength)
-{
-    if (Inner == nullptr)
-        return false;
-    std::int32_t start = 0, length = 0, segStart = 0, segLength = 0;
-    double f0 = 0.0;
-    if (!Inner->FindNext(&start, &length, &f0, &segStart, &segLength))
-        return false;
-    // Epochs only move forward and stay inside the input; segments inside the F0 channel.
-    start = std::clamp(start, NextEpoch, InputCount);
-    length = std::clamp(length, 0, InputCount - start);
-    NextEpoch = start;
-    segStart = std::clamp(segStart, 0, OutputCount);
-    segLength = std::clamp(segLength, 0, OutputCount - segStart);
-    if (!(std::isfinite(f0) && f0 > 0.0))
-        f0 = 0.0;
-    if (epochStart != nullptr)
-        *epochStart = start;
-    if (epochLength != nullptr)
-        *epochLength = length;
-    if (f0Hz != nullptr)
-        *f0Hz = f0;
-    if (segmentStart != nullptr)
-        *segmentStart = segStart;
-    if (segmentLength != nullptr)
-        *segmentLength = segLength;
-    return true;
-}
-
-TRef<IEpochFinder> CreateEpochFinder(double f0CeilingHz, IEpochFinderLoader* loader)
-{
-    if (loader != nullptr) {
-        TRef<IEpochFinder> external = TRef<IEpochFinder>::Adopt(loader->CreateExternal());
-        if (external)
-            return TRef<IEpochFinder>(New<TCheckedEpochFinder>(external.Get()));
-    }
-    return TRef<IEpochFinder>(New<TEpochACF>(f0CeilingHz));
 }
 
 } // namespace vk27

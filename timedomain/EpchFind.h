@@ -5,19 +5,14 @@
 
 #include "filters/BtWthKernel.h"
 #include "timedomain/EpochLpc.h"
+#include "timedomain/EpochPeriod.h"
 #include "wave/VK27Def.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vk27 {
-
-/// {2EBF08C3-994E-11D8-A916-444553540000}: the class of the external epoch-finder component.
-inline constexpr TGuid kClsidEpochFinder = {
-    0x2EBF08C3, 0x994E, 0x11D8, {0xA9, 0x16, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-/// {2EBF08C1-994E-11D8-A916-444553540000}: the epoch-finder interface it is asked for.
-inline constexpr TGuid kIidEpochFinder = {
-    0x2EBF08C1, 0x994E, 0x11D8, {0xA9, 0x16, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 
 /// Receiver of the finder's intermediate signals, once per analysed frame. Owned by its maker.
 class TTracePlot {
@@ -62,12 +57,22 @@ struct TEpochSetup {
     bool Valid = false;
 };
 
-/// The built-in finder.
+/// What the period choice sees of one frame, in analysis samples.
+struct TPeriodFrame {
+    std::span<const float> Signal;   ///< S, the frame
+    std::span<const float> Residual; ///< e, the smoothed residual
+    std::span<const double> G;       ///< the correlation, by lag
+    std::span<const double> Q;       ///< its energy ratio, by lag
+    TPeriodWindow Window;
+};
+
+/// The built-in finder. A stricter finder may replace its period choice and the decision
+/// whether a period's F0 is reported; everything else, the epochs on the excitation pulses
+/// included, stays as it is.
 class TEpochACF : public IEpochFinder {
 public:
     /// f0CeilingHz is the top of the F0 channel's range and sets the highest F0 searched.
     explicit TEpochACF(double f0CeilingHz);
-    ~TEpochACF();
 
     void GetDescriptor(IWaveDescriptorC** descriptor) override; // 3
     void Connect(IWaveSourceC* source) override;                // 4
@@ -89,6 +94,15 @@ public:
     double GetExtraMs() const { return ExtraMs; }
     double GetZcrCeiling() const { return ZcrCeiling; }
 
+protected:
+    /// Every full frame, before its voicing check: S and its energy.
+    virtual void ObserveFrame(std::span<const float> signal, double energy);
+    /// The frame's period, 0 for none: the highest lobe of g with the sub-multiple check.
+    virtual std::int32_t ChooseLag(const TPeriodFrame& frame);
+    /// Whether the F0 of period lag is reported (the finder tracks the period either way):
+    /// g / q at least RhoMin.
+    virtual bool IsPeriodic(const TPeriodFrame& frame, std::int32_t lag);
+
 private:
     void ComputeZcrLimits();
     void SetUp(IWaveDescriptorC* descriptor);
@@ -98,15 +112,7 @@ private:
     void AnalyseFrame(std::int32_t& lag, double& f0Hz, std::int32_t& epoch, std::int32_t& advance);
     bool Voiced(double& z1) const;
     void Residual(double z1);
-    void Correlate();
-    std::int32_t ChoosePeriod() const;
-    /// The correlation at lag over the window Correlate uses (less the smoother's start-up),
-    /// divided by the root of both blocks' energies; 0 when either is silent.
-    double Normalised(std::int32_t lag) const;
-    /// The period in analysis samples for the F0: from lag up to the nearest peak of Normalised
-    /// within the lobe of g, refined by a parabola through it and its neighbours (shift at most
-    /// one sample).
-    double RefinePeriod(std::int32_t lag) const;
+    TPeriodWindow PeriodWindow() const;
     void FirstEpoch(std::int32_t& advance);
     void Track(std::int32_t period, std::int32_t& hop, std::int32_t& advance, std::int32_t& epoch);
     void Shift(std::int32_t advance);
@@ -124,8 +130,8 @@ private:
     double ExtraMs = 8.0;
     std::int32_t DecimationSet = 0;
 
-    IWaveSourceC* Source = nullptr;         // counted
-    TWaveDescriptorC* Descriptor = nullptr; // counted: the F0 channel's
+    TRef<IWaveSourceC> Source;
+    TRef<TWaveDescriptorC> Descriptor; ///< the F0 channel's
     EEpochMarks* Marks = nullptr;
     TTracePlot* Trace = nullptr;
     TEpochSetup Set;
@@ -159,42 +165,6 @@ private:
     double Gamma = 1.0;
     std::int32_t SmootherSettle = 0; ///< analysis samples the smoother takes to start up
     bool ZeroPending = false;        ///< an invalid set-up owes its one all-zero segment
-};
-
-/// Where an external epoch-finder component comes from; platform/module implements it.
-class IEpochFinderLoader {
-public:
-    /// The external component with one reference added, or nil when there is none.
-    virtual IEpochFinder* CreateExternal() = 0;
-
-protected:
-    ~IEpochFinderLoader() = default;
-};
-
-/// The external component when loader gives one (behind a guard that clamps what it reports),
-/// else the built-in finder with f0CeilingHz. The external one receives no ceiling.
-TRef<IEpochFinder> CreateEpochFinder(double f0CeilingHz, IEpochFinderLoader* loader);
-
-/// A finder that checks another's output: the descriptor's count and interval, epochs that run
-/// backwards, past the input or with negative lengths, segments outside the F0 channel, and F0
-/// that is not a finite number >= 0.
-class TCheckedEpochFinder : public IEpochFinder {
-public:
-    explicit TCheckedEpochFinder(IEpochFinder* inner);
-    ~TCheckedEpochFinder();
-
-    void GetDescriptor(IWaveDescriptorC** descriptor) override;
-    void Connect(IWaveSourceC* source) override;
-    bool FindNext(std::int32_t* epochStart, std::int32_t* epochLength, double* f0Hz,
-                  std::int32_t* segmentStart, std::int32_t* segmentLength) override;
-    bool AtEnd() override { return Inner == nullptr || Inner->AtEnd(); }
-
-private:
-    IEpochFinder* Inner = nullptr; // counted
-    std::int32_t InputCount = 0;
-    double InputDtMs = 0.0;
-    std::int32_t OutputCount = 0;
-    std::int32_t NextEpoch = 0;
 };
 
 } // namespace vk27

@@ -80,11 +80,28 @@ std::int32_t SolveEpochPredictor(const double* x, std::int32_t n, std::int32_t o
     // r'k = phi(0, k), the first row of the matrix; the right-hand side is phi(1..p, 0).
     double* v = work.Vector.data();
     v[0] = 0.0;
-    for (std::int32_t k = 1; k <= order; ++k) {
+    // Four lags at a time, each summed in the order of i as alone: the same values, with the sums
+    // no longer waiting on each other.
+    std::int32_t lag = 1;
+    for (; lag + 3 <= order; lag += 4) {
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const double* y = x + i - lag;
+            s0 += x[i] * y[0];
+            s1 += x[i] * y[-1];
+            s2 += x[i] * y[-2];
+            s3 += x[i] * y[-3];
+        }
+        v[lag] = s0 + nu[lag];
+        v[lag + 1] = s1 + nu[lag + 1];
+        v[lag + 2] = s2 + nu[lag + 2];
+        v[lag + 3] = s3 + nu[lag + 3];
+    }
+    for (; lag <= order; ++lag) {
         double sum = 0.0;
         for (std::int32_t i = 0; i < n; ++i)
-            sum += x[i] * x[i - k];
-        v[k] = sum + nu[k];
+            sum += x[i] * x[i - lag];
+        v[lag] = sum + nu[lag];
     }
     const double rho0 = r0 + nu[0];
     double* row0 = work.Rows[0].data();

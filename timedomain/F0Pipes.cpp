@@ -4,25 +4,18 @@
 
 namespace vk27 {
 
-TEpochF0::TEpochF0(IEpochFinder* finder) : EpochFinder(finder)
-{
-    AddRefSafe(finder);
-}
-
 TEpochF0::~TEpochF0()
 {
-    if (EpochFinder != nullptr)
+    if (EpochFinder)
         EpochFinder->Connect(nullptr);
-    ReleaseSafe(EpochFinder);
-    ReleaseSafe(Source);
 }
 
 void TEpochF0::Connect(IWaveSourceC* source, std::int32_t start)
 {
-    AssignRef(Source, source);
+    Source.Reset(source);
     Position = std::max(start, 0);
     Held = 0.0f;
-    if (EpochFinder != nullptr)
+    if (EpochFinder)
         EpochFinder->Connect(source);
 }
 
@@ -31,13 +24,13 @@ void TEpochF0::GetDescriptor(IWaveDescriptorC** descriptor)
     if (descriptor == nullptr)
         return;
     *descriptor = nullptr;
-    if (EpochFinder != nullptr)
+    if (EpochFinder)
         EpochFinder->GetDescriptor(descriptor);
 }
 
 bool TEpochF0::Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count)
 {
-    if (EpochFinder == nullptr || receiver == nullptr)
+    if (!EpochFinder || receiver == nullptr)
         return false;
     std::int64_t written = 0;
     // Runs are written whole even past count: the finder has moved on and cannot give them
@@ -66,7 +59,7 @@ bool TEpochF0::Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count
 
 void TEpochF0::SetHold(bool hold)
 {
-    if (Source != nullptr)
+    if (Source)
         Source->SetHold(hold ? 1 : 0);
 }
 

@@ -11,7 +11,7 @@ namespace vk27 {
 class TEpochF0 : public IWavePipe {
 public:
     /// finder is held (one reference).
-    explicit TEpochF0(IEpochFinder* finder);
+    explicit TEpochF0(IEpochFinder* finder) : EpochFinder(finder) {}
     ~TEpochF0();
 
     /// Connects the finder to source; output position start is where the first value goes.
@@ -23,11 +23,11 @@ public:
     bool Deliver(IWaveReceiver* receiver, std::int32_t channel, std::int32_t count) override;
     void SetHold(bool hold) override; // 5
 
-    IEpochFinder* Finder() const { return EpochFinder; }
+    IEpochFinder* Finder() const { return EpochFinder.Get(); }
 
 private:
-    IEpochFinder* EpochFinder = nullptr; // counted
-    IWaveSourceC* Source = nullptr;      // counted, for SetHold
+    TRef<IEpochFinder> EpochFinder;
+    TRef<IWaveSourceC> Source; ///< for SetHold
     std::int32_t Position = 0;
     float Held = 0.0f;
 };

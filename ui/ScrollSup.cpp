@@ -309,6 +309,14 @@ void TScrollSup::RepeatStep()
     }
 }
 
+void TScrollSup::ScrollColumns(std::int32_t columns)
+{
+    if (columns < 0)
+        ScrollLeft(-columns);
+    else if (columns > 0)
+        ScrollRight(columns);
+}
+
 void TScrollSup::ScrollLeft(std::int32_t columns)
 {
     TRef<IWaveObj> wave(GetWave());

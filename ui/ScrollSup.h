@@ -37,6 +37,8 @@ public:
     const TRect& GetLeftArrow() const { return LeftArrow; }
     const TRect& GetRightArrow() const { return RightArrow; }
     bool IsRepeating() const;
+    /// Moves the view by whole columns, as the arrows do: toward the start when columns < 0.
+    void ScrollColumns(std::int32_t columns);
     /// One auto-repeat step, as the update list runs it.
     void RepeatStep();
 

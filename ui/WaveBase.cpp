@@ -57,6 +57,7 @@ void TWaveBase::InvalidateColumns(std::int32_t from, std::int32_t to)
 
 void TWaveBase::ClearReadoutText()
 {
+    ReadoutBuf.clear();
     if (ReadoutText.empty())
         return;
     ReadoutText.clear();
@@ -88,7 +89,8 @@ bool TWaveBase::ReadoutRested()
 
 void TWaveBase::ShowReadoutText(const char* text)
 {
-    std::string shown(text, strnlen(text, 255));
+    ReadoutBuf.assign(text, strnlen(text, 255));
+    std::string shown = ReadoutBuf;
     for (char& ch : shown) {
         if (ch == '\t' || ch == '\n' || ch == '\r')
             ch = ' ';

@@ -43,6 +43,9 @@ public:
     std::int32_t GetHeight() const { return Height; }
     std::int32_t GetOrigin() const { return Origin; }
     const std::string& GetReadoutText() const { return ReadoutText; }
+    /// The readout text as received: tab-separated fields, CR LF between its lines. Copies,
+    /// printouts and logs take this one.
+    const std::string& GetReadoutFields() const { return ReadoutBuf; }
 
 protected:
     ~TWaveBase() = default;
@@ -74,7 +77,8 @@ protected:
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     std::int32_t Origin = 0;
-    std::string ReadoutText;
+    std::string ReadoutBuf;       // as received, at most 255 characters
+    std::string ReadoutText;      // as shown: tabs and line ends as blanks
     std::int32_t TextHeight = 16; // of the stock font, measured at the first paint
 
 private:

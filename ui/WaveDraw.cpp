@@ -18,7 +18,6 @@ constexpr TColour kYellow = vk27::RGB(255, 255, 0);
 constexpr TColour kBlack = vk27::RGB(0, 0, 0);
 constexpr TColour kPrintMinor = vk27::RGB(196, 196, 196);
 constexpr TColour kPrintTrace = vk27::RGB(64, 64, 64);
-constexpr std::int32_t kMissingF0 = -32768;
 /// Grid lines a strip draws at most in one direction: GridStep is at least S, so more than this
 /// many lie outside any window.
 constexpr std::int32_t kMaxGridLines = 65536;
@@ -81,7 +80,7 @@ bool Drawable(std::int32_t mn, std::int32_t mx, bool notF0)
 {
     if (mx < mn)
         return false;
-    return notF0 || (mn == kMissingF0) == (mx == kMissingF0);
+    return notF0 || (mn == TWaveDraw::kMissingF0) == (mx == TWaveDraw::kMissingF0);
 }
 
 } // namespace
@@ -133,6 +132,23 @@ TStripScale MakeStripScale(std::int32_t height, std::int32_t scaleExp, std::int3
         s.GridStep = static_cast<float>(std::max(step, static_cast<double>(s.S)));
     }
     return s;
+}
+
+TStripTexts PlaceStripTexts(std::int32_t width, std::int32_t height, std::int32_t textHeight,
+                            std::int32_t readoutWidth, std::int32_t labelWidth)
+{
+    // The texts start on row 1.
+    constexpr std::int32_t kTop = 1;
+    constexpr std::int32_t kRightMargin = 4;
+    constexpr std::int32_t kGap = 8;
+    TStripTexts texts;
+    if (textHeight + kTop > height)
+        return texts;
+    texts.Readout = readoutWidth > 0;
+    texts.LabelX = width - labelWidth - kRightMargin;
+    const std::int32_t clear = texts.Readout ? readoutWidth + kGap : 0;
+    texts.Label = labelWidth > 0 && texts.LabelX >= clear;
+    return texts;
 }
 
 void TWaveDraw::RepaintMarks(std::int32_t initialWas, std::int32_t finalWas, std::int32_t markerWas)
@@ -410,12 +426,13 @@ void TWaveDraw::Paint(TWndDraw& draw, const TRect& rect)
     TextHeight = std::max(TextHeight, draw.TextHeight("Ag"));
     draw.SetBkColour(kInRange);
     draw.SetTextColour(kBlack);
-    if (!ReadoutText.empty())
+    const TStripTexts texts =
+        PlaceStripTexts(Width, Height, TextHeight, ReadoutText.empty() ? 0 : draw.TextWidth(ReadoutText),
+                        LabelText.empty() ? 0 : draw.TextWidth(LabelText));
+    if (texts.Readout)
         draw.TextOut(ReadoutText, 0, 1);
-    if (!LabelText.empty()) {
-        const std::int32_t textWidth = draw.TextWidth(LabelText);
-        draw.TextOut(LabelText, std::max(0, Width - textWidth - 4), 1);
-    }
+    if (texts.Label)
+        draw.TextOut(LabelText, texts.LabelX, 1);
     DrawCursorsAndMarker(draw);
 }
 

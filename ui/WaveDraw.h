@@ -36,10 +36,25 @@ TStripScale MakeStripScale(std::int32_t height, std::int32_t scaleExp, std::int3
                            double range, double offset, std::int32_t pan16, double yTic, bool refOn,
                            double refLevel);
 
+/// Where a strip's texts go: the readout text at the left, the channel's label at the right.
+struct TStripTexts {
+    bool Readout = false;
+    bool Label = false;
+    std::int32_t LabelX = 0;
+};
+
+/// The texts that fit a strip of width x height: none when a line of text is taller than the
+/// strip, and the label only where it clears the readout text; what does not fit is left out
+/// rather than drawn over another text or cut off by the strip's edge.
+TStripTexts PlaceStripTexts(std::int32_t width, std::int32_t height, std::int32_t textHeight,
+                            std::int32_t readoutWidth, std::int32_t labelWidth);
+
 class TWaveDraw : public TWaveBase {
 public:
     /// Columns of a cursor's flag.
     static constexpr std::int32_t kFlagWidth = 10;
+    /// The count that stands for a missing value in a channel named "F0".
+    static constexpr std::int32_t kMissingF0 = -32768;
 
     /// Marked intervals drawn with the selection brush (nil: the channel's attachment when that
     /// is a cursor list). Counted.
@@ -103,6 +118,8 @@ protected:
     std::int32_t MarkerColumn = -1;
     std::int32_t InitialColumn = -1;
     std::int32_t FinalColumn = -1;
+    /// The channel is not named "F0", where -32768 stands for a missing value.
+    bool NotF0 = true;
 
 private:
     /// Background or columns of one unwrapped run of bitmap columns.
@@ -119,7 +136,6 @@ private:
     TColour SelectColour = vk27::RGB(160, 160, 164);
     std::array<bool, kMaxWidth> Selected{};
     bool CursorFlags = true;
-    bool NotF0 = true;
     std::int32_t MajorEvery = 0;
     std::int32_t StripWidth = 0;
     std::int32_t StripHeight = 0;

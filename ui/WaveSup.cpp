@@ -194,9 +194,13 @@ void TWaveSup::WindowDestroyed()
 
 void TWaveSup::Resized()
 {
+    const std::int32_t columnsWere = PixView.ColumnCount();
     TakeClientSize();
     FullRedraw();
     InvalidateAll();
+    // The channel's views (the cursor panel's up-down over 0..W) follow the new column count.
+    if (Channel && PixView.ColumnCount() != columnsWere)
+        Channel->ColumnsChanged();
 }
 
 std::int32_t TWaveSup::Conv(std::int32_t sample) const
@@ -300,6 +304,7 @@ void TWaveSup::ComputeColumns()
             PartialMax = mx;
             break;
         }
+        JoinPrevious(*image, Conv(PixView.SampleAt(ComputedColumns)), present, mn, mx);
         const std::size_t b = BitmapColumn(ComputedColumns);
         const bool hasValues = mx >= mn;
         ColumnMin[b] = inverted && hasValues ? -mx : mn;
@@ -324,6 +329,25 @@ void TWaveSup::ComputeColumns()
         ComputeEvent.RemoveFrom(0);
         ComputeListed = false;
     }
+}
+
+void TWaveSup::JoinPrevious(IWaveImg& image, std::int32_t start, std::int32_t present, std::int32_t& mn,
+                            std::int32_t& mx) const
+{
+    // The column reaches back to the last sample of the column before, so that neighbouring
+    // columns touch and the trace is one line however far it is zoomed in.
+    if (start <= 0 || start > present)
+        return;
+    std::int16_t lo = std::numeric_limits<std::int16_t>::max();
+    std::int16_t hi = std::numeric_limits<std::int16_t>::min();
+    if (image.MinMax(lo, hi, start - 1, start - 1) <= 0)
+        return;
+    // In an F0 channel a missing value is no point to join: a column of values is not joined
+    // to a gap, nor a gap to a value.
+    if (!NotF0 && mx >= mn && (lo == kMissingF0) != (mn == kMissingF0))
+        return;
+    mn = std::min<std::int32_t>(mn, lo);
+    mx = std::max<std::int32_t>(mx, hi);
 }
 
 void TWaveSup::ComputeStep()

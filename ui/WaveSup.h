@@ -26,6 +26,9 @@ public:
     std::int32_t SampleToPixel(std::int32_t index) override;
     std::int32_t PixelToSample(std::int32_t pixel) override;
 
+    /// Tells the channel's views that its column count changed (as a change of display).
+    void ColumnsChanged() { SetDrawMode(GetDrawMode()); }
+
     /// Set by the plot that shows the channel (nil when it lets go); not counted.
     void SetPlot(TWaveSup* plot) { Plot = plot; }
     TWaveSup* GetPlot() const { return Plot; }
@@ -134,6 +137,9 @@ private:
     bool Receiving(IWaveImg* image) const;
     /// The data end lies before the wave's end and samples still arrive.
     bool FollowsRecording() const;
+    /// Widens a column's extremes by the image sample before its first one (start).
+    void JoinPrevious(IWaveImg& image, std::int32_t start, std::int32_t present, std::int32_t& mn,
+                      std::int32_t& mx) const;
     void ListCompute(std::uint32_t flags);
     void ListReadout();
     void ComputeStep();

@@ -41,17 +41,38 @@ void TZoomSup::Attach(IWaveObj* wave)
 void TZoomSup::WindowCreated()
 {
     TWaveCtrlSup::WindowCreated();
-    const TRect client = GetClientRect();
-    const std::int32_t width = std::max(0, client.Right - client.Left);
-    const std::int32_t buttons = 2 * kButtonWidth;
-    Label = CreateReadOnlyEdit(0, 0, std::max(0, width - buttons), kHeight, GetHandle());
-    ZoomOutButton = TBitButton::CreateBitButton(0, width - buttons, 0, kButtonWidth, kHeight, GetHandle(),
-                                                kZoomOut, CreateControlPicture("ZOOMOUT"));
-    ZoomInButton = TBitButton::CreateBitButton(0, width - kButtonWidth, 0, kButtonWidth, kHeight, GetHandle(),
-                                               kZoomIn, CreateControlPicture("ZOOMIN"));
+    Label = CreateReadOnlyEdit(0, 0, 0, kHeight, GetHandle());
+    ZoomOutButton = TBitButton::CreateBitButton(0, 0, 0, kButtonWidth, kHeight, GetHandle(), kZoomOut,
+                                                CreateControlPicture("ZOOMOUT"));
+    ZoomInButton = TBitButton::CreateBitButton(0, 0, 0, kButtonWidth, kHeight, GetHandle(), kZoomIn,
+                                               CreateControlPicture("ZOOMIN"));
+    Layout();
     ZoomDepth = 0;
     LastDuration = -1.0;
     Refresh();
+}
+
+void TZoomSup::Resized()
+{
+    TWaveCtrlSup::Resized();
+    Layout();
+}
+
+void TZoomSup::Layout()
+{
+    // The buttons at the right end, the label in what is left of the width.
+    IWindowAdapter* adapter = WindowAdapter();
+    if (adapter == nullptr)
+        return;
+    const TRect client = GetClientRect();
+    const std::int32_t width = std::max(0, client.Right - client.Left);
+    const std::int32_t buttons = 2 * kButtonWidth;
+    if (!Label.IsNone())
+        adapter->MoveWindow(Label, 0, 0, std::max(0, width - buttons), kHeight, true);
+    if (!ZoomOutButton.IsNone())
+        adapter->MoveWindow(ZoomOutButton, width - buttons, 0, kButtonWidth, kHeight, true);
+    if (!ZoomInButton.IsNone())
+        adapter->MoveWindow(ZoomInButton, width - kButtonWidth, 0, kButtonWidth, kHeight, true);
 }
 
 void TZoomSup::CommandFrom(std::int32_t id, TWndHandle)
@@ -87,6 +108,46 @@ void TZoomSup::ZoomIn()
     ZoomLast[static_cast<std::size_t>(ZoomDepth)] = last;
     ++ZoomDepth;
     MoveView(*wave, c1, c2);
+}
+
+void TZoomSup::ZoomAbout(std::int32_t sample, std::int32_t steps)
+{
+    IWaveObj* wave = GetWave();
+    if (wave == nullptr || steps == 0 || wave->GetCount() <= kLeastSpan)
+        return;
+    const std::int64_t count = wave->GetCount();
+    const std::int64_t first = wave->GetViewFirst();
+    const std::int64_t last = wave->GetViewLast();
+    const std::int64_t span = std::max<std::int64_t>(last - first, 1);
+    const std::int64_t at = std::clamp<std::int64_t>(sample, first, last);
+    const std::int32_t shift = std::min(std::abs(steps), 30);
+    std::int64_t newSpan = 0;
+    if (steps > 0) {
+        if (ZoomDepth >= kMaxDepth || span <= kLeastSpan)
+            return;
+        newSpan = std::max<std::int64_t>(span >> shift, kLeastSpan);
+        ZoomFirst[static_cast<std::size_t>(ZoomDepth)] = static_cast<std::int32_t>(first);
+        ZoomLast[static_cast<std::size_t>(ZoomDepth)] = static_cast<std::int32_t>(last);
+        ++ZoomDepth;
+    } else {
+        // A level as wide as the new view, but for the halvings' rounding, is the one it
+        // returns to.
+        newSpan = span << shift;
+        const std::int64_t rounding = std::int64_t{1} << shift;
+        while (ZoomDepth > 0) {
+            const auto level = static_cast<std::size_t>(ZoomDepth - 1);
+            const std::int64_t levelSpan = static_cast<std::int64_t>(ZoomLast[level]) - ZoomFirst[level];
+            if (levelSpan > newSpan + rounding)
+                break;
+            newSpan = std::max(newSpan, levelSpan);
+            --ZoomDepth;
+        }
+        newSpan = std::min(newSpan, count - 1);
+    }
+    // The sample under the pointer keeps its place across the strip.
+    const std::int64_t newFirst =
+        std::clamp<std::int64_t>(at - (at - first) * newSpan / span, 0, count - 1 - newSpan);
+    MoveView(*wave, static_cast<std::int32_t>(newFirst), static_cast<std::int32_t>(newFirst + newSpan));
 }
 
 void TZoomSup::ZoomOut()

@@ -18,6 +18,8 @@ public:
     static constexpr std::int32_t kMaxDepth = 10;
     static constexpr std::int32_t kZoomIn = 1;
     static constexpr std::int32_t kZoomOut = 2;
+    /// Samples a view zoomed about a sample keeps at least.
+    static constexpr std::int32_t kLeastSpan = 4;
 
     /// keepButtons: the buttons are never hidden.
     explicit TZoomSup(bool keepButtons = false);
@@ -30,13 +32,20 @@ public:
     /// Back one level (the cursors on the edges of the view left); with none, the cursors go to
     /// the view's edges.
     void ZoomOut();
+    /// steps > 0: zooms in about sample, halving the view a step (a level of its own, as ZoomIn
+    /// makes); steps < 0: doubles it a step about sample, within the wave, and forgets the
+    /// levels no wider than the new view. The cursors stay where they are, or on the edges
+    /// they were on.
+    void ZoomAbout(std::int32_t sample, std::int32_t steps);
     std::int32_t GetDepth() const { return ZoomDepth; }
     const std::string& GetText() const { return Text; }
     bool IsZoomInShown();
     bool IsZoomOutShown();
     TWndHandle GetLabel() const { return Label; }
+    TWndHandle GetZoomInButton() const { return ZoomInButton; }
 
     void WindowCreated() override;
+    void Resized() override;
     void CommandFrom(std::int32_t id, TWndHandle control) override;
     void TypeName(std::string& text) override { text = "TZoomSup"; }
 
@@ -51,6 +60,7 @@ protected:
     ~TZoomSup() = default;
 
 private:
+    void Layout();
     void SetLabel();
 
     bool KeepButtons;

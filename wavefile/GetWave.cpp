@@ -149,6 +149,7 @@ TGetWave::TGetWave(std::unique_ptr<TByteStream> stream, std::string fileName,
 std::int32_t TGetWave::ReadHeader(std::int32_t channel)
 {
     Decoder.reset();
+    Decoded.reset();
     FileFormat = TWaveFormat::None;
     Active = false;
     Block.reset();
@@ -237,12 +238,31 @@ std::int32_t TGetWave::ReadCompressed(std::int32_t channel, std::int64_t fileByt
     return 1;
 }
 
+std::int32_t TGetWave::ReadDecoded(std::int32_t channel)
+{
+    Decoded = TSndFileDecoder::Open(*Stream, channel);
+    if (!Decoded)
+        return 0;
+    const TDecodedFormat& format = Decoded->Format();
+    FileFormat = TWaveFormat::Decoded;
+    NChan = std::min(format.FileChannels, kMaxChannels);
+    Res = 15;
+    // Calibrated as the foreign formats without a calibration of their own are.
+    ChannelLayout = TChannelLayout{};
+    ChannelLayout.Count = format.Count;
+    ChannelLayout.SamplePeriodMs = 1000.0 / format.RateHz;
+    ChannelLayout.StopMs = (static_cast<double>(format.Count) - 1.0) * ChannelLayout.SamplePeriodMs;
+    ChannelLayout.Units = "Volts";
+    Active = true;
+    return 1;
+}
+
 std::int32_t TGetWave::ReadForeign(std::span<const std::uint8_t> head, std::int32_t channel)
 {
     const TForeignHeader foreign = ReadForeignHeader(head, *Stream, channel);
     switch (foreign.Format) {
     case TForeignFormat::None:
-        return 0;
+        return ReadDecoded(channel);
     case TForeignFormat::Sphere:
         FileFormat = TWaveFormat::Sphere;
         break;
@@ -342,8 +362,10 @@ bool TGetWave::Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count
         return false;
     std::int32_t wanted = std::min(count, ChannelLayout.Count - Delivered);
     while (wanted > 0) {
-        const std::int32_t got = Decoder ? DecodePiece(std::min(wanted, kDeliverPiece))
-                                         : Gather(Piece.data(), std::min(wanted, kDeliverPiece));
+        const std::int32_t piece = std::min(wanted, kDeliverPiece);
+        const std::int32_t got = Decoded   ? Decoded->Read(Piece.data(), piece)
+                                 : Decoder ? DecodePiece(piece)
+                                           : Gather(Piece.data(), piece);
         if (got == 0) {
             Finish();
             return false;

@@ -7,6 +7,7 @@
 #include "wave/WaveDef.h"
 #include "wavefile/BlockCache.h"
 #include "wavefile/ByteStream.h"
+#include "wavefile/SndFileIn.h"
 #include "wavefile/WFileHdr.h"
 #include "wavefile/WaveCodec.h"
 
@@ -84,7 +85,8 @@ enum class TWaveFormat {
     LayoutB,
     LayoutC,
     LayoutD,
-    LayoutE
+    LayoutE,
+    Decoded ///< none of the above: decoded by libsndfile
 };
 
 /// Reads one channel of one file. Lives as long as the image that pulls from it; closes its
@@ -122,6 +124,8 @@ public:
     const TAsciiHeader& Header() const { return AsciiHeader; }
     std::int32_t Resolution() const { return Res; }
     bool IsActive() const { return Active; }
+    /// What libsndfile found, for a file of format Decoded; null otherwise.
+    const TSndFileDecoder* DecodedFile() const { return Decoded.get(); }
 
 protected:
     ~TGetWave() = default;
@@ -130,6 +134,7 @@ private:
     std::int32_t ReadTemplate(const THeaderTemplate& entry, std::int32_t channel);
     std::int32_t ReadForeign(std::span<const std::uint8_t> head, std::int32_t channel);
     std::int32_t ReadCompressed(std::int32_t channel, std::int64_t fileBytes);
+    std::int32_t ReadDecoded(std::int32_t channel);
     /// Up to n decoded samples into Piece, shifted back to 15 bits.
     std::int32_t DecodePiece(std::int32_t n);
     /// Up to n samples into out; fewer at the end of the file.
@@ -160,7 +165,8 @@ private:
     std::int64_t NextBlock = 0;              // of a blocked layout: file position of the next block
     std::int32_t BlockSamples = 0;           // of a blocked layout: the last block's count
     std::array<std::int16_t, kDeliverPiece> Piece{};
-    std::unique_ptr<TAccDecoder> Decoder; // compressed files only
+    std::unique_ptr<TAccDecoder> Decoder;     // compressed files only
+    std::unique_ptr<TSndFileDecoder> Decoded; // files only libsndfile reads
 };
 
 /// Per channel of a file (and its linked files) that ReadHeader accepts: the reader,

@@ -1,7 +1,7 @@
 // Spectrogram columns per second over a 10-minute 16 kHz channel, in the three regimes of the
 // column schedule: one frame a column, frames every fourth column with interpolation between, and
 // ten averaged frames a column (a zoomed-out view). praat's "To Spectrogram" over the same length
-// is timed beside it by tests/fixtures/spectral/praat_spectrogram.sh.
+// is timed beside it by bench/spectral/praat_spectrogram.sh.
 #include "spectral/TFSpec.h"
 #include "wave/WaveImg.h"
 #include "wave/WavePipe.h"

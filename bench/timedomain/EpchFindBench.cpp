@@ -1,7 +1,8 @@
-// The epoch finder over 60 s at 48 kHz: input samples per second on voiced speech-like pulses
+// The epoch finder over 60 s at 48 kHz: input samples per second on speech-like pulses
 // and on noise, and the worst single FindNext, which bounds how long the window waits on it.
 // With VK27_BENCH_WAV naming a 16-bit mono PCM WAV file (plain 44-byte header), that file is
-// measured too, so that other pitch trackers can be timed on the same samples.
+// measured too, at its own rate, so that other pitch trackers can be timed on the same samples
+// (compare_praat.sh beside this file does so).
 #include "tests/timedomain/EpochTestSource.h"
 #include "timedomain/EpchFind.h"
 
@@ -20,42 +21,11 @@ namespace {
 constexpr double kRateHz = 48000.0;
 constexpr double kSeconds = 60.0;
 
-/// Speech-like: pulses whose rate glides between 90 and 220 Hz through two formants, with a
-/// quarter of every second as low noise (pauses and fricatives).
+/// Speech-like: gliding pulses through two formants with pauses of low noise (the signal whose
+/// epochs the pinned hashes hold).
 const std::vector<float>& Speech()
 {
-    static const std::vector<float> values = [] {
-        std::vector<float> v(static_cast<std::size_t>(kRateHz * kSeconds));
-        std::mt19937 random(1);
-        std::normal_distribution<double> noise(0.0, 0.05);
-        double next = 0.0, y1 = 0.0, y2 = 0.0, z1 = 0.0, z2 = 0.0;
-        const auto resonator = [](double f, double bw) {
-            const double r = std::exp(-std::numbers::pi * bw / kRateHz);
-            return std::pair{2.0 * r * std::cos(2.0 * std::numbers::pi * f / kRateHz), -r * r};
-        };
-        const auto [a1, a2] = resonator(650.0, 80.0);
-        const auto [b1, b2] = resonator(1500.0, 120.0);
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            const double t = i / kRateHz;
-            const bool voiced = std::fmod(t, 1.0) < 0.75;
-            double x = 0.0;
-            if (voiced && i >= next) {
-                x = 1.0;
-                next = i + kRateHz / (155.0 + 65.0 * std::sin(2.0 * std::numbers::pi * 0.7 * t));
-            } else if (!voiced) {
-                next = i;
-                x = noise(random);
-            }
-            const double y = x + a1 * y1 + a2 * y2;
-            y2 = y1;
-            y1 = y;
-            const double z = y + b1 * z1 + b2 * z2;
-            z2 = z1;
-            z1 = z;
-            v[i] = static_cast<float>(0.05 * z);
-        }
-        return v;
-    }();
+    static const std::vector<float> values = SpeechLike(kRateHz, kSeconds);
     return values;
 }
 
@@ -72,13 +42,13 @@ const std::vector<float>& Noise()
     return values;
 }
 
-void RunFinder(benchmark::State& state, const std::vector<float>& values)
+void RunFinder(benchmark::State& state, const std::vector<float>& values, double rateHz = kRateHz)
 {
     double worstUs = 0.0;
     std::int64_t epochs = 0;
     for (auto _ : state) {
         TRef<TEpochACF> finder = New<TEpochACF>(2000.0);
-        TRef<TMemorySource> source = New<TMemorySource>(values, 1000.0 / kRateHz);
+        TRef<TMemorySource> source = New<TMemorySource>(values, 1000.0 / rateHz);
         finder->Connect(source.Get());
         std::int32_t start, length, segStart, segLength;
         double f0;
@@ -108,28 +78,38 @@ void BM_EpochsNoise48k(benchmark::State& state)
 BENCHMARK(BM_EpochsSpeech48k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EpochsNoise48k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-/// The samples of the file VK27_BENCH_WAV names (scaled to a range of 20), or none.
-std::vector<float> FileSamples()
+struct TFileSamples {
+    std::vector<float> Values;
+    double RateHz = 0.0;
+};
+
+/// The samples of the file VK27_BENCH_WAV names (scaled to a range of 20) and its rate, or none.
+TFileSamples FileSamples()
 {
     const char* path = std::getenv("VK27_BENCH_WAV");
     if (path == nullptr)
         return {};
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<float> v;
+    if (bytes.size() < 44)
+        return {};
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i]));
+    };
+    TFileSamples file;
+    file.RateHz = byte(24) | byte(25) << 8 | byte(26) << 16 | byte(27) << 24;
     for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
-        const auto word = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                                    static_cast<std::uint8_t>(bytes[i + 1]) << 8);
-        v.push_back(static_cast<float>(word) * 20.0f / 32768.0f);
+        const auto word = static_cast<std::int16_t>(byte(i) | byte(i + 1) << 8);
+        file.Values.push_back(static_cast<float>(word) * 20.0f / 32768.0f);
     }
-    return v;
+    return file;
 }
 
 const bool kFileRegistered = [] {
-    static const std::vector<float> samples = FileSamples();
-    if (!samples.empty())
-        benchmark::RegisterBenchmark("BM_EpochsFile48k",
-                                     [](benchmark::State& state) { RunFinder(state, samples); })
+    static const TFileSamples file = FileSamples();
+    if (!file.Values.empty() && file.RateHz > 0.0)
+        benchmark::RegisterBenchmark(
+            "BM_EpochsFile", [](benchmark::State& state) { RunFinder(state, file.Values, file.RateHz); })
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0);
     return true;

@@ -36,7 +36,8 @@ const std::vector<std::int16_t>& Frames()
         std::vector<std::int16_t> out(static_cast<std::size_t>(kFrames) * kChannels);
         for (std::int32_t i = 0; i < kFrames; ++i) {
             out[2 * static_cast<std::size_t>(i)] = static_cast<std::int16_t>(12000 * std::sin(0.0627 * i));
-            out[2 * static_cast<std::size_t>(i) + 1] = static_cast<std::int16_t>((std::int64_t{i} * 7919) % 32768 - 16384);
+            out[2 * static_cast<std::size_t>(i) + 1] =
+                static_cast<std::int16_t>((std::int64_t{i} * 7919) % 32768 - 16384);
         }
         return out;
     }();

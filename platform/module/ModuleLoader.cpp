@@ -2,6 +2,7 @@
 
 #include "platform/module/ModuleAbi.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -54,9 +55,24 @@ std::string ModuleFileName(const TGuid& clsid)
     return text;
 }
 
+std::string EpochFinderModuleFile(std::string_view name)
+{
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    });
+    return plain ? "vk27-finder-" + std::string(name) + ".so" : std::string();
+}
+
 void* CreateModuleObject(const std::vector<std::string>& folders, const TGuid& clsid, const TGuid& iid)
 {
-    const std::string name = ModuleFileName(clsid);
+    return CreateModuleObject(folders, ModuleFileName(clsid), clsid, iid);
+}
+
+void* CreateModuleObject(const std::vector<std::string>& folders, const std::string& name, const TGuid& clsid,
+                         const TGuid& iid)
+{
+    if (name.empty() || name.find('/') != std::string::npos)
+        return nullptr;
     for (const std::string& folder : folders) {
         if (!IsAbsolute(folder))
             continue;
@@ -82,7 +98,8 @@ void* CreateModuleObject(const std::vector<std::string>& folders, const TGuid& c
 IEpochFinder* TModuleEpochLoader::CreateExternal()
 {
     // The factory hands back the interface asked for, so the pointer is an IEpochFinder.
-    return static_cast<IEpochFinder*>(CreateModuleObject(Folders, kClsidEpochFinder, kIidEpochFinder));
+    const std::string name = FileName.empty() ? ModuleFileName(kClsidEpochFinder) : FileName;
+    return static_cast<IEpochFinder*>(CreateModuleObject(Folders, name, kClsidEpochFinder, kIidEpochFinder));
 }
 
 } // namespace vk27

@@ -2,10 +2,11 @@
 // the external epoch-finder component built on it.
 #pragma once
 
-#include "timedomain/EpchFind.h"
+#include "timedomain/EpchFindFactory.h"
 #include "wave/COMDef.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vk27 {
@@ -28,17 +29,30 @@ std::string ModuleFileName(const TGuid& clsid);
 /// file that neither group nor others may write. A loaded module stays loaded for the life of the process:
 /// objects it made may be held anywhere.
 void* CreateModuleObject(const std::vector<std::string>& folders, const TGuid& clsid, const TGuid& iid);
+/// The same with the module's file name given instead of the one of clsid.
+void* CreateModuleObject(const std::vector<std::string>& folders, const std::string& fileName,
+                         const TGuid& clsid, const TGuid& iid);
 
-/// The external epoch finder from the plug-in folders.
+/// The file of a finder module chosen by name ("vk27-finder-" + name + ".so"), or "" when the name
+/// is empty or holds anything but lower-case letters, digits and '-': a name never leads
+/// outside the plug-in folders.
+std::string EpochFinderModuleFile(std::string_view name);
+
+/// The external epoch finder from the plug-in folders: the component of the finder's class, or
+/// the finder module of a given file (EpochFinderModuleFile), which answers the same class.
 class TModuleEpochLoader : public IEpochFinderLoader {
 public:
     TModuleEpochLoader() : Folders(DefaultModuleFolders()) {}
-    explicit TModuleEpochLoader(std::vector<std::string> folders) : Folders(std::move(folders)) {}
+    explicit TModuleEpochLoader(std::vector<std::string> folders, std::string fileName = {})
+        : Folders(std::move(folders)), FileName(std::move(fileName))
+    {
+    }
 
     IEpochFinder* CreateExternal() override;
 
 private:
     std::vector<std::string> Folders;
+    std::string FileName; ///< empty: the class's own file
 };
 
 } // namespace vk27

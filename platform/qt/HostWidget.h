@@ -27,6 +27,7 @@
 #include <QRegion>
 #include <QStringDecoder>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -203,6 +204,19 @@ protected:
     }
 
     void focusInEvent(QFocusEvent*) override { Send(WM_SETFOCUS, 0, 0); }
+
+    void wheelEvent(QWheelEvent* event) override
+    {
+        Adapter.NoteInput();
+        // A wheel that turns sideways (a touch pad) counts like the upright one.
+        const QPoint turn = event->angleDelta();
+        const int delta = std::clamp(turn.y() != 0 ? turn.y() : turn.x(), -32768, 32767);
+        const QPoint at = event->position().toPoint();
+        const std::uint64_t keys = event->modifiers().testFlag(Qt::ControlModifier) ? MK_CONTROL : 0;
+        Send(WM_MOUSEWHEEL, (static_cast<std::uint64_t>(static_cast<std::uint16_t>(delta)) << 16) | keys,
+             MakeLParam(at.x(), at.y()));
+        event->accept();
+    }
 
     void timerEvent(QTimerEvent* event) override
     {

@@ -1,97 +1,10 @@
 #include "platform/qt/QtAdapter.h"
 
-#include "platform/Process.h"
 #include "platform/qt/HostWidget.h"
+#include "platform/qt/QtKeys.h"
+#include "platform/qt/QtLoops.h"
 
 namespace vk27 {
-
-namespace {
-
-std::uint32_t VirtualKeyOf(int key, Qt::KeyboardModifiers modifiers)
-{
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return static_cast<std::uint32_t>(key);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return static_cast<std::uint32_t>(key);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return VK_F1 + static_cast<std::uint32_t>(key - Qt::Key_F1);
-    const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
-    switch (key) {
-    case Qt::Key_Backspace:
-        return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VK_RETURN;
-    case Qt::Key_Escape:
-        return VK_ESCAPE;
-    case Qt::Key_Space:
-        return VK_SPACE;
-    case Qt::Key_PageUp:
-        return VK_PRIOR;
-    case Qt::Key_PageDown:
-        return VK_NEXT;
-    case Qt::Key_End:
-        return VK_END;
-    case Qt::Key_Home:
-        return VK_HOME;
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_Insert:
-        return VK_INSERT;
-    case Qt::Key_Delete:
-        return VK_DELETE;
-    case Qt::Key_Plus:
-        return keypad ? VK_ADD : VK_OEM_PLUS;
-    case Qt::Key_Equal:
-        return VK_OEM_PLUS;
-    case Qt::Key_Minus:
-        return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
-    default:
-        return 0;
-    }
-}
-
-std::uint32_t ModifiersOf(Qt::KeyboardModifiers modifiers)
-{
-    std::uint32_t bits = 0;
-    if (modifiers.testFlag(Qt::ShiftModifier))
-        bits |= kKeyShift;
-    if (modifiers.testFlag(Qt::ControlModifier))
-        bits |= kKeyControl;
-    if (modifiers.testFlag(Qt::AltModifier))
-        bits |= kKeyAlt;
-    return bits;
-}
-
-const QEvent::Type kPostedType = static_cast<QEvent::Type>(QEvent::registerEventType());
-const QEvent::Type kQuitType = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-class TPostedEvent final : public QEvent {
-public:
-    TPostedEvent(TWndHandle window, const TMessage& message)
-        : QEvent(kPostedType), Window(window), Message(message)
-    {
-    }
-    TWndHandle Window;
-    TMessage Message;
-};
-
-class TQuitEvent final : public QEvent {
-public:
-    explicit TQuitEvent(std::int32_t code) : QEvent(kQuitType), Code(code) {}
-    std::int32_t Code;
-};
-
-} // namespace
 
 QString FromSystemText(std::string_view text)
 {
@@ -109,57 +22,6 @@ std::string ToSystemText(const QString& text)
     const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
-
-class TPostQueue final : public QObject {
-public:
-    explicit TPostQueue(TQtWindowAdapter& adapter) : Adapter(adapter) {}
-
-    bool event(QEvent* event) override
-    {
-        if (event->type() == kPostedType) {
-            auto* posted = static_cast<TPostedEvent*>(event);
-            Adapter.DeliverPosted(posted->Window, posted->Message);
-            return true;
-        }
-        if (event->type() == kQuitType) {
-            Adapter.DeliverQuit(static_cast<TQuitEvent*>(event)->Code);
-            return true;
-        }
-        return QObject::event(event);
-    }
-
-private:
-    TQtWindowAdapter& Adapter;
-};
-
-class TKeyFilter final : public QObject {
-public:
-    explicit TKeyFilter(TQtWindowAdapter& adapter) : Adapter(adapter) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress: {
-            Adapter.NoteInput();
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget == nullptr)
-                return false;
-            auto* key = static_cast<QKeyEvent*>(event);
-            return Adapter.FilterKey(widget, key->key(), static_cast<int>(key->modifiers()));
-        }
-        case QEvent::MouseButtonPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-            Adapter.NoteInput();
-            return false;
-        default:
-            return false;
-        }
-    }
-
-private:
-    TQtWindowAdapter& Adapter;
-};
 
 TQtWindowAdapter::TQtWindowAdapter()
     : Slots(1), Menus(1), Queue(std::make_unique<TPostQueue>(*this)),
@@ -440,9 +302,23 @@ void TQtWindowAdapter::DefWindowProc(TWndHandle window, TMessage& message)
     case WM_CLOSE:
         DestroyWindow(window);
         return;
+    case WM_MOUSEWHEEL:
+        WheelToParent(window, message);
+        return;
     default:
         return;
     }
+}
+
+void TQtWindowAdapter::WheelToParent(TWndHandle window, TMessage& message)
+{
+    const TSlot* slot = Resolve(window);
+    QWidget* parent = slot != nullptr ? Widget(slot->Parent) : nullptr;
+    if (parent == nullptr)
+        return;
+    const QPoint at =
+        slot->Widget->mapTo(parent, QPoint(LowWordSigned(message.LParam), HighWordSigned(message.LParam)));
+    message.Result = SendMessage(slot->Parent, WM_MOUSEWHEEL, message.WParam, MakeLParam(at.x(), at.y()));
 }
 
 void TQtWindowAdapter::Dispatch(THostWidget* host, TMessage& message)
@@ -471,28 +347,6 @@ std::int64_t TQtWindowAdapter::SendMessage(TWndHandle window, std::uint32_t id, 
     message.LParam = lParam;
     Dispatch(host, message);
     return message.Result;
-}
-
-bool TQtWindowAdapter::PostMessage(TWndHandle window, std::uint32_t id, std::uint64_t wParam,
-                                   std::int64_t lParam)
-{
-    if (QCoreApplication::instance() == nullptr)
-        return false;
-    TMessage message;
-    message.Id = id;
-    message.WParam = wParam;
-    message.LParam = lParam;
-    PostsPending.fetch_add(1, std::memory_order_relaxed);
-    QCoreApplication::postEvent(Queue.get(), new TPostedEvent(window, message));
-    return true;
-}
-
-void TQtWindowAdapter::DeliverPosted(TWndHandle window, TMessage& message)
-{
-    PostsPending.fetch_sub(1, std::memory_order_relaxed);
-    // A stale handle resolves to none: the post is dropped.
-    if (THostWidget* host = HostOf(window))
-        Dispatch(host, message);
 }
 
 TWndHandle TQtWindowAdapter::GetParent(TWndHandle window)
@@ -570,9 +424,12 @@ void TQtWindowAdapter::SetWindowText(TWndHandle window, std::string_view text)
         button->setText(value);
     else if (auto* label = qobject_cast<QLabel*>(widget))
         label->setText(value);
-    else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+    else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value);
-    else if (auto* combo = qobject_cast<QComboBox*>(widget))
+        // A read-only text too long for its box shows its start, as a label would.
+        if (edit->isReadOnly())
+            edit->setCursorPosition(0);
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget))
         combo->setCurrentText(value);
 }
 
@@ -709,157 +566,6 @@ void TQtWindowAdapter::StopTimer(TWndHandle window, std::uint64_t timerId)
     host->killTimer(found->second);
     host->QtTimers.erase(found->second);
     host->TimerIds.erase(found);
-}
-
-// ---- Loops
-
-TLoopExit TQtWindowAdapter::RunLoop()
-{
-    if (PendingQuit) {
-        const std::int32_t code = *PendingQuit;
-        PendingQuit.reset();
-        return {true, code};
-    }
-    QEventLoop loop;
-    TLoop record;
-    record.Loop = &loop;
-    Loops.push_back(&record);
-    loop.exec(QEventLoop::AllEvents);
-    Loops.erase(std::find(Loops.begin(), Loops.end(), &record));
-    return {record.Quit, record.Code};
-}
-
-void TQtWindowAdapter::ExitLoop()
-{
-    for (auto it = Loops.rbegin(); it != Loops.rend(); ++it) {
-        if ((*it)->IsWait)
-            continue;
-        (*it)->Loop->exit(0);
-        return;
-    }
-}
-
-void TQtWindowAdapter::PostQuitMessage(std::int32_t code)
-{
-    if (QCoreApplication::instance() == nullptr)
-        return;
-    QCoreApplication::postEvent(Queue.get(), new TQuitEvent(code));
-}
-
-void TQtWindowAdapter::DeliverQuit(std::int32_t code)
-{
-    if (Loops.empty()) {
-        // Nobody takes it now: the next loop that starts ends at once, as with a queued quit.
-        PendingQuit = code;
-        return;
-    }
-    TLoop* top = Loops.back();
-    if (top->IsWait) {
-        // A wait for a program takes no quit; it is queued again when the wait ends.
-        top->DeferredQuit = code;
-        return;
-    }
-    top->Quit = true;
-    top->Code = code;
-    top->Loop->exit(0);
-}
-
-void TQtWindowAdapter::ProcessPending()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-bool TQtWindowAdapter::IsMessageWaiting()
-{
-    const bool input = std::exchange(InputSeen, false);
-    return input || PostsPending.load(std::memory_order_relaxed) > 0;
-}
-
-namespace {
-
-// Only a window the toolkit will paint counts: a hidden or unexposed one would otherwise hold the
-// paced steps back for ever.
-bool WillPaint(const THostWidget* host)
-{
-    if (host == nullptr || host->Update.isEmpty() || !host->isVisible())
-        return false;
-    const QWindow* window = host->window()->windowHandle();
-    return window != nullptr && window->isExposed();
-}
-
-} // namespace
-
-bool TQtWindowAdapter::IsPaintWaiting()
-{
-    for (const TSlot& slot : Slots) {
-        if (slot.Live && WillPaint(slot.Host))
-            return true;
-    }
-    return false;
-}
-
-bool TQtWindowAdapter::DispatchOnePaint()
-{
-    for (const TSlot& slot : Slots) {
-        if (!slot.Live || !WillPaint(slot.Host))
-            continue;
-        slot.Host->repaint(slot.Host->Update);
-        return true;
-    }
-    return false;
-}
-
-void TQtWindowAdapter::WaitForProcess(IProcess& process)
-{
-    if (process.HasEnded())
-        return;
-    QEventLoop loop;
-    TLoop record;
-    record.Loop = &loop;
-    record.IsWait = true;
-    // The process object may be a fake; a short poll serves every kind.
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&]() {
-        if (process.HasEnded())
-            loop.exit(0);
-    });
-    poll.start();
-    Loops.push_back(&record);
-    loop.exec(QEventLoop::AllEvents);
-    Loops.erase(std::find(Loops.begin(), Loops.end(), &record));
-    if (record.DeferredQuit)
-        PostQuitMessage(*record.DeferredQuit);
-}
-
-// ---- Keyboard
-
-bool TQtWindowAdapter::InForeignModal()
-{
-    return ForeignModalDepth > 0 || QApplication::activePopupWidget() != nullptr ||
-           QApplication::activeModalWidget() != nullptr;
-}
-
-bool TQtWindowAdapter::FilterKey(QWidget* receiver, int key, int modifiers)
-{
-    if (KeyHook == nullptr || InForeignModal())
-        return false;
-    const auto qtModifiers = Qt::KeyboardModifiers::fromInt(modifiers);
-    const std::uint32_t virtualKey = VirtualKeyOf(key, qtModifiers);
-    if (virtualKey == 0)
-        return false;
-    TWndHandle topLevel;
-    if (auto* frame = dynamic_cast<TFrameWidget*>(receiver->window());
-        frame != nullptr && frame->Host != nullptr && frame->Host->Live)
-        topLevel = frame->Host->Handle;
-    try {
-        return KeyHook(topLevel, virtualKey, ModifiersOf(qtModifiers));
-    } catch (...) {
-        std::fprintf(stderr, "vk27: key handling failed\n");
-        return true;
-    }
 }
 
 } // namespace vk27

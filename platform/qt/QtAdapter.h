@@ -212,6 +212,8 @@ private:
     QAction* FindAction(TMenuHandle menu, std::int32_t id);
     void OnMenuAction(QWidget* menu, std::int32_t id);
     void Blit(THostWidget* host, const QRect& rect);
+    /// An unhandled wheel goes on to the parent window, the pointer in its client area.
+    void WheelToParent(TWndHandle window, TMessage& message);
 
     TWndProc WndProc = nullptr;
     TKeyHook KeyHook = nullptr;

@@ -90,12 +90,16 @@ std::string ToSystemPath(const QString& name)
 using TFileDialogCall = QString (*)(QWidget*, const QString&, const QString&, const QString&, QString*,
                                     QFileDialog::Options);
 
+/// Whether to replace a file that exists is asked by the command that writes it, in its own
+/// words: the toolkit's dialog must not ask first.
+constexpr QFileDialog::Options kDialogOptions = QFileDialog::DontConfirmOverwrite;
+
 /// Runs the toolkit's open or save dialog from path; path takes the choice. False when cancelled.
 bool AskFileName(TFileDialogCall ask, QWidget* owner, const std::string& title, const std::string& filter,
                  std::string& path)
 {
     const QString chosen = ask(owner, FromSystemText(title), QFile::decodeName(path.c_str()),
-                               FromSystemText(filter), nullptr, QFileDialog::Options());
+                               FromSystemText(filter), nullptr, kDialogOptions);
     if (chosen.isEmpty())
         return false;
     path = ToSystemPath(chosen);
@@ -171,6 +175,7 @@ bool TQtPrompter::ChooseFile(TWndHandle owner, bool save, TFileChoice& choice)
 {
     TForeignModal modal(Adapter);
     QFileDialog dialog(Adapter.TopLevelWidget(owner), FromSystemText(choice.Title));
+    dialog.setOptions(kDialogOptions);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QStringList filters = FromSystemText(choice.Filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);

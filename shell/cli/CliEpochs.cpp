@@ -18,18 +18,43 @@ namespace {
 struct TEpochArgs {
     std::string FileName;
     std::int32_t Channel = 1;
+    std::string Finder{kBuiltinFinderName};
 };
 
 std::optional<TEpochArgs> ParseArgs(const TCliSyntax& syntax, std::span<const std::string_view> args,
                                     std::ostream& err)
 {
     TEpochArgs parsed;
-    const TCliOption options[] = {TCliOption::Int("--channel", parsed.Channel, 1, kMaxChannels)};
+    const TCliOption options[] = {
+        TCliOption::Int("--channel", parsed.Channel, 1, kMaxChannels),
+        TCliOption::Text("--finder", parsed.Finder),
+    };
     std::vector<std::string> files;
     if (!ParseCliArgs(syntax, options, args, files, err))
         return std::nullopt;
+    if (parsed.Finder != kBuiltinFinderName && EpochFinderModuleFile(parsed.Finder).empty()) {
+        CliError(err, syntax.Command) << "--finder: bad finder name '" << parsed.Finder << "'\n";
+        return std::nullopt;
+    }
     parsed.FileName = files.front();
     return parsed;
+}
+
+/// The finder the arguments name; nil, with the reason on err, when its module is not found.
+TRef<IEpochFinder> CreateFinder(std::string_view command, const TEpochArgs& args, IEpochFinderLoader* loader,
+                                std::span<const std::string> moduleFolders, std::ostream& err)
+{
+    if (args.Finder == kBuiltinFinderName)
+        return CreateEpochFinder(kCliF0CeilingHz, loader);
+    const std::string file = EpochFinderModuleFile(args.Finder);
+    TModuleEpochLoader module(moduleFolders.empty()
+                                  ? DefaultModuleFolders()
+                                  : std::vector<std::string>(moduleFolders.begin(), moduleFolders.end()),
+                              file);
+    TRef<IEpochFinder> finder = CreateExternalEpochFinder(module);
+    if (!finder)
+        CliError(err, command) << "no finder module " << file << " in the plug-in folders\n";
+    return finder;
 }
 
 /// The channel's samples through the 50 Hz high-pass, into a new finder; the F0 pipe holds the
@@ -42,8 +67,11 @@ struct TOpened {
 };
 
 int Open(std::string_view command, const TEpochArgs& args, std::ostream& err, const TWaveReadEnv& env,
-         IEpochFinderLoader* loader, TOpened& opened)
+         IEpochFinderLoader* loader, std::span<const std::string> moduleFolders, TOpened& opened)
 {
+    opened.Finder = CreateFinder(command, args, loader, moduleFolders, err);
+    if (!opened.Finder)
+        return 1;
     int exitCode = 0;
     opened.Set = OpenCliWave(command, args.FileName, args.Channel, env, err, exitCode);
     if (!opened.Set)
@@ -56,20 +84,20 @@ int Open(std::string_view command, const TEpochArgs& args, std::ostream& err, co
     // The filter takes over the reference Connect gives it.
     IWaveSourceC* sources[] = {source.Detach()};
     opened.HighPass->Connect(sources, 1);
-    opened.Finder = CreateEpochFinder(kCliF0CeilingHz, loader);
     return 0;
 }
 
 } // namespace
 
 int RunEpochs(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
-              const TWaveReadEnv& env, IEpochFinderLoader* loader)
+              const TWaveReadEnv& env, IEpochFinderLoader* loader, std::span<const std::string> moduleFolders)
 {
     const std::optional<TEpochArgs> parsed = ParseArgs(kEpochsSyntax, args, err);
     if (!parsed)
         return 2;
     TOpened opened;
-    if (const int code = Open(kEpochsSyntax.Command, *parsed, err, env, loader, opened); code != 0)
+    if (const int code = Open(kEpochsSyntax.Command, *parsed, err, env, loader, moduleFolders, opened);
+        code != 0)
         return code;
     IEpochFinder& finder = *opened.Finder;
     finder.Connect(opened.HighPass.Get());
@@ -96,13 +124,13 @@ int RunEpochs(std::span<const std::string_view> args, std::ostream& out, std::os
 }
 
 int RunF0(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
-          const TWaveReadEnv& env, IEpochFinderLoader* loader)
+          const TWaveReadEnv& env, IEpochFinderLoader* loader, std::span<const std::string> moduleFolders)
 {
     const std::optional<TEpochArgs> parsed = ParseArgs(kF0Syntax, args, err);
     if (!parsed)
         return 2;
     TOpened opened;
-    if (const int code = Open(kF0Syntax.Command, *parsed, err, env, loader, opened); code != 0)
+    if (const int code = Open(kF0Syntax.Command, *parsed, err, env, loader, moduleFolders, opened); code != 0)
         return code;
     TRef<TEpochF0> pipe = New<TEpochF0>(opened.Finder.Get());
     pipe->Connect(opened.HighPass.Get(), 0);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "shell/cli/CliOptions.h"
-#include "timedomain/EpchFind.h"
+#include "timedomain/EpchFindFactory.h"
 #include "wavefile/GetWave.h"
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "text/Numbers.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ const char* FormatName(TWaveFormat format)
         return "binary layout D";
     case TWaveFormat::LayoutE:
         return "binary layout E";
+    case TWaveFormat::Decoded:
     case TWaveFormat::None:
         break;
     }
@@ -63,10 +65,14 @@ std::string Field(std::string text)
 bool ShowFile(const std::string& name, std::ostream& out, std::ostream& err, const TWaveReadEnv& env)
 {
     TWaveFormat format = TWaveFormat::None;
+    std::optional<TDecodedFormat> decoded;
     std::vector<TInfoChannel> channels;
     const std::int32_t status = WalkWaveFile(name, env, [&](TGetWave& reader, std::int32_t) {
-        if (channels.empty())
+        if (channels.empty()) {
             format = reader.Format();
+            if (const TSndFileDecoder* file = reader.DecodedFile())
+                decoded = file->Format();
+        }
         channels.push_back({reader.FileNameText(), reader.Layout(), reader.Resolution()});
         return static_cast<std::int32_t>(channels.size()) < kMaxChannels;
     });
@@ -82,8 +88,15 @@ bool ShowFile(const std::string& name, std::ostream& out, std::ostream& err, con
         err << "vk27-cli info: " << name << ": not a sound file\n";
         return false;
     }
-    out << name << '\t' << FormatName(format) << '\t' << channels.size()
+    const std::string formatName =
+        decoded ? decoded->Container + ", " + decoded->Encoding : std::string(FormatName(format));
+    out << name << '\t' << Field(formatName) << '\t' << channels.size()
         << (channels.size() == 1 ? " channel\n" : " channels\n");
+    if (decoded && decoded->Reduced)
+        out << "note\tsamples reduced to 15 bits\n";
+    if (decoded && decoded->FileChannels > static_cast<std::int32_t>(channels.size()))
+        out << "note\tthe file has " << decoded->FileChannels << " channels: channels 1-" << channels.size()
+            << " are read\n";
     out << "channel\tcount\tperiod_ms\tstart_ms\trange\toffset\tunits\tname\tresolution\tfile\n";
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const TChannelLayout& layout = channels[i].Layout;

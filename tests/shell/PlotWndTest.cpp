@@ -27,13 +27,46 @@ struct TLayoutCase {
     TRect Layer;
     std::int32_t U, V;
     TRect Status;
+    std::int32_t ZoomWidth = 184, ScrollWidth = 250;
 };
 
 // W, H, status height, channels, analyses, readouts, labels, A, B.
 const TLayoutCase kLayoutCases[] = {
-    // Narrow: the zoom panel leaves the buttons free; one channel fills the area above the status bar.
-    {"narrow_one_channel", {400, 300, 20, 1}, 300, 240, true, {0, 48, 400, 280}, 125, 99, {0, 280, 400, 300}},
-    {"wide_edge", {484, 300, 20, 1}, 300, 240, true, {0, 48, 484, 280}, 125, 99, {0, 280, 484, 300}},
+    // Narrow: the zoom panel starts right of the Next button (which ends at 304) and narrows to
+    // the window's edge, and so does the scroll bar; one channel fills the area above the status bar.
+    {"narrow_one_channel",
+     {400, 300, 20, 1},
+     304,
+     240,
+     true,
+     {0, 48, 400, 280},
+     125,
+     99,
+     {0, 280, 400, 300},
+     96,
+     160},
+    {"narrow_edge",
+     {487, 300, 20, 1},
+     304,
+     240,
+     true,
+     {0, 48, 487, 280},
+     125,
+     99,
+     {0, 280, 487, 300},
+     183,
+     247},
+    {"wide_edge",
+     {488, 300, 20, 1},
+     304,
+     240,
+     true,
+     {0, 48, 488, 280},
+     125,
+     99,
+     {0, 280, 488, 300},
+     184,
+     248},
     // A alone gets the lower two thirds (m / 3 + 48)...
     {"tf_a_one_channel",
      {600, 420, 20, 1, 0, 0, false, true},
@@ -95,16 +128,19 @@ const TLayoutCase kLayoutCases[] = {
      {0, 480, 800, 500}},
     {"no_channels", {800, 500, 20, 0}, 616, 275, false, {}, 48, 48, {0, 480, 800, 500}},
     // Smaller than the bars: nothing gets a negative size.
+    // The panels keep their buttons' width however narrow the window.
     {"tiny_client",
      {100, 30, 20, 2, 0, 3, true, true, true},
-     300,
+     304,
      240,
      true,
      {0, 48, 100, 48},
      48,
      48,
-     {0, 10, 100, 30}},
-    {"no_client", {-10, -10, 20, 1}, 300, 240, true, {0, 48, 0, 48}, 48, 48, {0, 0, 0, 0}},
+     {0, 10, 100, 30},
+     34,
+     48},
+    {"no_client", {-10, -10, 20, 1}, 304, 240, true, {0, 48, 0, 48}, 48, 48, {0, 0, 0, 0}, 34, 48},
 };
 
 class PlotLayout : public testing::TestWithParam<TLayoutCase> {};
@@ -114,7 +150,9 @@ TEST_P(PlotLayout, PlacesTheWindows)
     const TLayoutCase& c = GetParam();
     const TPlotLayout layout = ComputePlotLayout(c.In);
     EXPECT_EQ(layout.ZoomX, c.ZoomX);
+    EXPECT_EQ(layout.ZoomWidth, c.ZoomWidth);
     EXPECT_EQ(layout.ScrollX, c.ScrollX);
+    EXPECT_EQ(layout.ScrollWidth, c.ScrollWidth);
     EXPECT_EQ(layout.HasLayer, c.HasLayer);
     if (c.HasLayer) {
         EXPECT_EQ(layout.Layer, c.Layer);
@@ -224,8 +262,12 @@ TEST_F(PlotWindow, PlotsFillTheAreaBetweenTheBars)
         EXPECT_EQ(Placed(Window->GetPlots().GetPane(1)->GetHandle()), (TRect{0, 48, size.Width, middle}));
         EXPECT_EQ(Placed(Window->GetPlots().GetPane(2)->GetHandle()), (TRect{0, middle, size.Width, bottom}));
         EXPECT_EQ(Placed(Window->GetStatusBar()), (TRect{0, bottom, size.Width, size.Height}));
-        const std::int32_t zoomX = size.Width < 484 ? 300 : size.Width - 184;
-        EXPECT_EQ(Placed(Window->GetZoom().GetHandle()), (TRect{zoomX, 0, zoomX + 184, 22}));
+        // Nothing covers the Next button; the zoom panel's buttons stay inside the window.
+        const std::int32_t zoomX = std::max(size.Width - 184, 304);
+        EXPECT_EQ(Placed(Window->GetZoom().GetHandle()),
+                  (TRect{zoomX, 0, std::min(zoomX + 184, size.Width), 22}));
+        EXPECT_GE(zoomX, Placed(Window->GetNextButton()).Right);
+        EXPECT_EQ(Placed(Window->GetZoom().GetZoomInButton()).Right, std::min(184, size.Width - zoomX));
     }
 }
 
@@ -274,6 +316,86 @@ TEST_F(PlotWindow, KeysDriveZoomCursorsScaleAndChannel)
         EXPECT_EQ(Window->GetChannel(1)->GetYExp(), step.YExp1);
         EXPECT_EQ(Window->GetChannel(2)->GetYExp(), step.YExp2);
     }
+}
+
+TEST_F(PlotWindow, CursorStepsReachTheLastColumnAfterAResize)
+{
+    OpenWave("two.wav", {"Audio", "Flow"});
+    Fake.SendMessage(Window->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    TWaveObj& wave = *Window->GetChannel(1);
+    for (const std::int32_t width : {1000, 300, 700}) {
+        SCOPED_TRACE(width);
+        Resize(width, 400);
+        ASSERT_EQ(wave.GetPixelCount(), width);
+        // The final cursor, stepped back and then right, reaches the view's last sample on the
+        // last column of the new width (a step further it would wrap round to the initial one).
+        ASSERT_TRUE(Key(VK_RIGHT, kKeyControl));
+        for (int step = 0; step < 50; ++step)
+            ASSERT_TRUE(Key(VK_LEFT));
+        ASSERT_LT(wave.GetCursor2(), wave.GetViewLast());
+        for (int step = 0; step < 2 * width && wave.GetCursor2() < wave.GetViewLast(); ++step)
+            ASSERT_TRUE(Key(VK_RIGHT));
+        EXPECT_EQ(wave.GetCursor2(), wave.GetViewLast());
+        EXPECT_EQ(wave.SampleToPixel(wave.GetCursor2()), width);
+    }
+}
+
+TEST_F(PlotWindow, WheelScrollsInTimeAndZoomsAboutThePointerWithControl)
+{
+    ASSERT_TRUE(
+        Window->OpenFile(Write("long.wav", OwnWave({"NCHAN=1", "sample_ms=0.1"}, 20000)), false, false));
+    Resize(800, 400);
+    TWaveObj& wave = *Window->GetChannel(1);
+    ASSERT_EQ(wave.GetPixelCount(), 800);
+    const auto turn = [&](std::int32_t delta, bool control, std::int32_t x) {
+        const std::uint64_t wParam = (static_cast<std::uint64_t>(static_cast<std::uint16_t>(delta)) << 16) |
+                                     (control ? MK_CONTROL : 0);
+        Fake.SendMessage(Window->GetHandle(), WM_MOUSEWHEEL, wParam, MakeLParam(x, 200));
+    };
+    // The whole wave shown: the wheel has nothing to scroll, and Ctrl+wheel toward the user
+    // nothing to zoom out to.
+    turn(-kWheelDelta, false, 400);
+    turn(-kWheelDelta, true, 400);
+    EXPECT_EQ(wave.GetViewFirst(), 0);
+    EXPECT_EQ(wave.GetViewLast(), 19999);
+
+    // Ctrl+wheel away from the user: half the view about the sample under the pointer, one
+    // level of the zoom stack, and the scroll bar appears.
+    const std::int32_t under = wave.PixelToSample(200);
+    turn(kWheelDelta, true, 200);
+    EXPECT_EQ(Window->GetZoom().GetDepth(), 1);
+    EXPECT_EQ(wave.GetViewLast() - wave.GetViewFirst(), 19999 / 2);
+    EXPECT_NEAR(wave.SampleToPixel(under), 200, 1);
+    EXPECT_TRUE(Window->GetScrollBar().IsShown());
+    // Turns short of a notch add up: three thirds zoom once more.
+    for (int i = 0; i < 3; ++i)
+        turn(kWheelDelta / 3, true, 200);
+    EXPECT_EQ(Window->GetZoom().GetDepth(), 2);
+    EXPECT_NEAR(wave.SampleToPixel(under), 200, 1);
+    const std::int32_t span = wave.GetViewLast() - wave.GetViewFirst();
+
+    // The wheel toward the user moves later by an eighth of the strip (100 columns), away
+    // from the user back again; the span stays.
+    const std::int32_t first = wave.GetViewFirst();
+    const std::int32_t step = wave.PixelToSample(100) - first;
+    turn(-kWheelDelta, false, 0);
+    EXPECT_EQ(wave.GetViewFirst(), first + step);
+    EXPECT_EQ(wave.GetViewLast() - wave.GetViewFirst(), span);
+    turn(kWheelDelta, false, 0);
+    EXPECT_EQ(wave.GetViewFirst(), first);
+
+    // Ctrl+wheel toward the user doubles the view about the pointer and leaves the level it
+    // reaches (the halvings' rounding aside); Page Up goes back along the same stack as the keys'
+    // zoom.
+    turn(-kWheelDelta, true, 200);
+    EXPECT_EQ(Window->GetZoom().GetDepth(), 1);
+    EXPECT_EQ(wave.GetViewLast() - wave.GetViewFirst(), 19999 / 2);
+    EXPECT_NEAR(wave.SampleToPixel(under), 200, 1);
+    Fake.SendMessage(Window->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    ASSERT_TRUE(Key(VK_PRIOR));
+    EXPECT_EQ(Window->GetZoom().GetDepth(), 0);
+    EXPECT_EQ(wave.GetViewFirst(), 0);
+    EXPECT_EQ(wave.GetViewLast(), 19999);
 }
 
 TEST_F(PlotWindow, SelectorAndPanelsSitInTheControlBar)
@@ -466,12 +588,20 @@ TEST_F(PlotWindowCopy, ReadoutsGoToTheClipboardAsAlignedText)
     ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kCopyReadouts));
     const std::string& text = Fake.ClipboardText;
     ASSERT_EQ(text.rfind("two\r\nInitl\t10.000\tFinal\t20.000\tms\r\n", 0), 0u) << text;
-    // Each plot's readout of the cursors as they are now, aligned with the other.
-    const std::string first = Window->GetPlots().GetPane(1)->GetReadoutText();
-    const std::string second = Window->GetPlots().GetPane(2)->GetReadoutText();
-    ASSERT_FALSE(first.empty());
-    ASSERT_FALSE(second.empty());
+    // Each plot's readout of the cursors as they are now, its fields aligned with the other's.
+    const std::string first = Window->GetPlots().GetPane(1)->GetReadoutFields();
+    const std::string second = Window->GetPlots().GetPane(2)->GetReadoutFields();
+    ASSERT_EQ(first.rfind("Ch 1 Audio:\tInitl\t", 0), 0u) << first;
+    ASSERT_EQ(second.rfind("Ch 2 Flow:\tInitl\t", 0), 0u) << second;
     EXPECT_EQ(text, FormatReadouts(true, "two", 10.0, 20.0, {first, second}, {}));
+    // The channel lines leave as fields: a spreadsheet takes them cell by cell.
+    EXPECT_NE(text.find("\r\nCh 1 Audio:\tInitl\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nCh 2 Flow: \tInitl\t"), std::string::npos) << text;
+    // A statistics readout leaves as its two lines.
+    Window->GetPlots().GetPane(2)->SetReadoutKind("stats", 2);
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kCopyReadouts));
+    EXPECT_NE(text.find("\r\nCh 2 Flow: \tMean \t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n           \tStd  \t"), std::string::npos) << text;
 }
 
 TEST_F(PlotWindowCopy, ImageIsTheStripsAndAxisAtFourTimesTheSize)
@@ -495,13 +625,14 @@ struct TPrintCase {
     bool PlotsShown;
     std::int32_t Pages;
     bool Image;
+    const char* Said; // the message after the question, or nil
 };
 
 const TPrintCase kPrintCases[] = {
-    {"printed", IDOK, true, true, 1, true},
-    {"nothing_shown_prints_the_text", IDOK, true, false, 1, false},
-    {"no_printer_prints_nothing", IDOK, false, true, 0, false},
-    {"cancelled", IDCANCEL, true, true, 0, false},
+    {"printed", IDOK, true, true, 1, true, nullptr},
+    {"nothing_shown_prints_the_text", IDOK, true, false, 1, false, nullptr},
+    {"no_printer_prints_nothing_and_says_so", IDOK, false, true, 0, false, "No printer is available"},
+    {"cancelled", IDCANCEL, true, true, 0, false, nullptr},
 };
 
 class PlotWindowPrint : public PlotWindowCopy, public testing::WithParamInterface<TPrintCase> {};
@@ -514,9 +645,13 @@ TEST_P(PlotWindowPrint, ImageAndTextGoOnOnePage)
     Prompter.BoxAnswers = {c.Answer};
     Fake.DrawCalls.clear();
     ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kPrintImage));
-    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    ASSERT_EQ(Prompter.Boxes.size(), c.Said != nullptr ? 2u : 1u);
     EXPECT_EQ(Prompter.Boxes[0].Text, "Copy image to printer");
     EXPECT_EQ(Prompter.Boxes[0].Caption, "Confirm");
+    if (c.Said != nullptr) {
+        EXPECT_EQ(Prompter.Boxes[1].Text, c.Said);
+        EXPECT_EQ(Prompter.Boxes[1].Caption, "Copy image to printer");
+    }
     EXPECT_EQ(Fake.PrintedPages, c.Pages);
     EXPECT_EQ(Fake.PrintDocument, c.Pages > 0 ? "VK27 image print" : "");
 
@@ -556,7 +691,13 @@ TEST_P(PlotWindowPrint, ImageAndTextGoOnOnePage)
     EXPECT_EQ(texts[4].Text, "20.000");
     EXPECT_EQ(texts[4].A, 4 * 496);
     EXPECT_EQ(texts[5].Text, "ms");
+    // A readout's fields a tab step apart.
+    EXPECT_EQ(texts[6].Text, "Ch 1 Audio:");
     EXPECT_EQ(texts[6].B, textTop + 2 * 108 + 25);
+    ASSERT_GE(texts.size(), 8u);
+    EXPECT_EQ(texts[7].Text, "Initl");
+    EXPECT_EQ(texts[7].A, 2 * 496);
+    EXPECT_EQ(texts[7].B, texts[6].B);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlotWindowPrint, testing::ValuesIn(kPrintCases),

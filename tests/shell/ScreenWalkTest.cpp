@@ -9,6 +9,7 @@
 #include "ui/framework/GenDef.h"
 #include "ui/framework/MsgLoop.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
 #include <functional>
@@ -161,6 +163,74 @@ TEST_F(ScreenWalk, OpenPlaceCursorsZoomAndScroll)
     QTest::keyClick(TopLevel(), Qt::Key_PageUp);
     EXPECT_EQ(Window->GetViewFirst(), 0);
     EXPECT_EQ(Window->GetViewLast(), count - 1);
+}
+
+// The wheel over a plot reaches the main window's view through the toolkit's windows; grabbed at
+// high zoom (wheel_zoomed.png), after a resize with the final cursor stepped to the last column
+// (resized.png) and in a narrow window (narrow.png).
+TEST_F(ScreenWalk, WheelZoomsAboutThePointerAndScrolls)
+{
+    ASSERT_TRUE(Window->OpenFile(std::string(VK27_EXAMPLES) + "/four_channels.wav", false, false));
+    ASSERT_TRUE(RunUntil([&] { return AllColumnsComputed(); }));
+    TWaveObj& wave = *Window->GetChannel(1);
+    const std::int32_t count = wave.GetCount();
+    const std::int32_t width = Window->GetPlots().GetPane(2)->GetWidth();
+    const QPoint at(width / 4, 30);
+    const auto turn = [&](int delta, Qt::KeyboardModifiers keys) {
+        QWheelEvent event(at, Pane(2)->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, keys,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Pane(2), &event);
+    };
+    // Each notch halves the view and keeps the sample under the pointer there.
+    for (int notch = 1; notch <= 7; ++notch) {
+        SCOPED_TRACE(notch);
+        const std::int32_t under = wave.PixelToSample(at.x());
+        turn(120, Qt::ControlModifier);
+        const std::int32_t span = wave.GetViewLast() - wave.GetViewFirst();
+        EXPECT_NEAR(wave.SampleToPixel(under), at.x(), width / span + 1);
+    }
+    EXPECT_EQ(Window->GetZoom().GetDepth(), 7);
+    EXPECT_EQ(wave.GetViewLast() - wave.GetViewFirst(), (count - 1) >> 7);
+    ASSERT_TRUE(RunUntil([&] { return AllColumnsComputed(); }));
+    Grab("wheel_zoomed.png");
+    // Without Ctrl the wheel toward the user moves the view later, keeping its span.
+    const std::int32_t first = wave.GetViewFirst();
+    turn(-120, {});
+    EXPECT_GT(wave.GetViewFirst(), first);
+    EXPECT_EQ(wave.GetViewLast() - wave.GetViewFirst(), (count - 1) >> 7);
+    // Page Up walks back the levels the wheel made.
+    for (int level = 7; level > 0; --level)
+        Window->OnCommand(plotcmd::kZoomOut, 0, {});
+    EXPECT_EQ(Window->GetZoom().GetDepth(), 0);
+    EXPECT_EQ(wave.GetViewFirst(), 0);
+    EXPECT_EQ(wave.GetViewLast(), count - 1);
+
+    // A larger window: the final cursor steps to its last column.
+    Toolkit->MoveWindow(Window->GetHandle(), 0, 0, 1200, 700, true);
+    ASSERT_TRUE(RunUntil([&] { return Window->GetPlots().GetPane(1)->GetWidth() == 1200; }));
+    Window->OnCommand(plotcmd::kFinalCursor, 0, {});
+    for (int step = 0; step < 20; ++step)
+        Window->OnCommand(plotcmd::kCursorLeft, 0, {});
+    ASSERT_LT(wave.SampleToPixel(wave.GetCursor2()), 1190);
+    for (int step = 0; step < 2400 && wave.GetCursor2() < wave.GetViewLast(); ++step)
+        Window->OnCommand(plotcmd::kCursorRight, 0, {});
+    EXPECT_EQ(wave.GetCursor2(), wave.GetViewLast());
+    ASSERT_TRUE(RunUntil([&] { return AllColumnsComputed(); }));
+    QTest::qWait(TWaveCtrlSup::kRefreshDelayMs + 100); // the panels' texts follow the cursors
+    Grab("resized.png");
+
+    // A narrow window: the zoom panel starts right of the Next button.
+    Toolkit->MoveWindow(Window->GetHandle(), 0, 0, 420, 500, true);
+    ASSERT_TRUE(RunUntil([&] { return Window->GetPlots().GetPane(1)->GetWidth() == 420; }));
+    QWidget* next = Toolkit->Widget(Window->GetNextButton());
+    QWidget* zoom = Toolkit->Widget(Window->GetZoom().GetHandle());
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_GE(zoom->x(), next->x() + next->width());
+    EXPECT_LE(zoom->x() + zoom->width(), 420);
+    ASSERT_TRUE(RunUntil([&] { return AllColumnsComputed(); }));
+    QTest::qWait(TWaveCtrlSup::kRefreshDelayMs + 100);
+    Grab("narrow.png");
 }
 
 // The printed page, rendered by another program, holds the four strips one above the other.

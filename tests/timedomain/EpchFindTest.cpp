@@ -3,6 +3,7 @@
 #include "timedomain/EpchFind.h"
 
 #include "tests/timedomain/EpochTestSource.h"
+#include "timedomain/EpchFindFactory.h"
 #include "timedomain/EpochLpc.h"
 #include "timedomain/F0Pipes.h"
 #include "wave/WaveObj.h"
@@ -281,6 +282,7 @@ struct TPulseCase {
     double RateHz;
     double F0Hz;
     std::int32_t Decimation;
+    bool Forced = false; ///< given by SetDecimation instead of the automatic choice
 };
 
 const TPulseCase kPulseCases[] = {
@@ -288,6 +290,8 @@ const TPulseCase kPulseCases[] = {
     {"f125_at_16k", 16000, 125, 2},
     {"f123_at_44k1", 44100, 123, 4},
     {"f220_at_48k", 48000, 220, 4},
+    {"f125_at_16k_decimated_by_4", 16000, 125, 4, true},
+    {"f123_at_44k1_decimated_by_2", 44100, 123, 2, true},
 };
 
 class EpochPulseTest : public testing::TestWithParam<TPulseCase> {};
@@ -296,8 +300,11 @@ TEST_P(EpochPulseTest, EpochsJoinAndGiveThePulseRate)
 {
     const TPulseCase& c = GetParam();
     TRef<TEpochACF> finder = New<TEpochACF>(500.0);
+    if (c.Forced)
+        finder->SetDecimation(c.Decimation);
     const std::vector<TEpoch> epochs =
         FindAll(*finder, Pulses(c.RateHz, c.F0Hz, 1.0, 5.0), 1000.0 / c.RateHz, 1500);
+    EXPECT_EQ(finder->Setup().Decimation, c.Decimation);
     // A period is a whole number of analysis samples, so single epochs may be one sample off.
     const double periodSamples = c.RateHz / c.Decimation / c.F0Hz;
     const double tolerance = c.F0Hz / (periodSamples - 1.0) + 0.05;
@@ -326,6 +333,94 @@ TEST_P(EpochPulseTest, EpochsJoinAndGiveThePulseRate)
 
 INSTANTIATE_TEST_SUITE_P(Rates, EpochPulseTest, testing::ValuesIn(kPulseCases),
                          [](const auto& row) { return std::string(row.param.Name); });
+
+/// Records what the finder shows of each frame and the marks it hands over.
+class TRecordingPlot final : public TTracePlot, public EEpochMarks {
+public:
+    void ShowSignal(const float*, std::int32_t last, std::int32_t frameStart, double dtMs) override
+    {
+        Frames.push_back(frameStart);
+        Last = last;
+        DtMs = dtMs;
+    }
+    void ShowResidual(const float* e, std::int32_t last, std::int32_t epoch, std::int32_t, std::int32_t,
+                      std::int32_t, double) override
+    {
+        ++Residuals;
+        EXPECT_EQ(last, Last);
+        EXPECT_TRUE(std::isfinite(e[0]) && std::isfinite(e[last]));
+        EXPECT_LE(epoch, last);
+    }
+    void ShowCorrelation(const double* g, std::int32_t count, std::int32_t lag, double dtMs,
+                         double firstLagMs, std::int32_t count2, const double* q) override
+    {
+        Lags.push_back(lag);
+        EXPECT_EQ(count, count2);
+        EXPECT_GT(count, 0);
+        EXPECT_TRUE(std::isfinite(g[count - 1]) && q[count - 1] > 0.0);
+        FirstLagMs = firstLagMs;
+        EXPECT_EQ(dtMs, DtMs);
+    }
+    void MarksReady(const double* timesMs, std::int32_t count) override
+    {
+        ++Handed;
+        Marks.assign(timesMs, timesMs + count);
+    }
+
+    std::vector<std::int32_t> Frames;
+    std::vector<std::int32_t> Lags;
+    std::vector<double> Marks;
+    std::int32_t Last = 0;
+    double DtMs = 0.0;
+    double FirstLagMs = 0.0;
+    int Residuals = 0;
+    int Handed = 0;
+};
+
+TEST(EpochFinder, TracePlotSeesEveryFrameAndMarksComeOnceAtTheEnd)
+{
+    TRef<TEpochACF> finder = New<TEpochACF>(500.0);
+    TRecordingPlot plot;
+    finder->SetTracePlot(&plot);
+    finder->SetMarkLink(&plot);
+    const std::vector<TEpoch> epochs = FindAll(*finder, Pulses(16000, 125, 1.0, 5.0), 1000.0 / 16000.0);
+    const TEpochSetup& set = finder->Setup();
+    // One signal per analysed frame, at the frame's input sample, which only moves on.
+    ASSERT_EQ(plot.Frames.size(), epochs.size());
+    EXPECT_EQ(plot.Last, set.FrameLen - 1);
+    EXPECT_EQ(plot.DtMs, set.DtMs);
+    for (std::size_t i = 1; i < plot.Frames.size(); ++i)
+        EXPECT_GT(plot.Frames[i], plot.Frames[i - 1]);
+    // Pulses are voiced throughout: a residual for every frame, a correlation for every frame
+    // that reached one, and the chosen lag is the period (64 analysis samples at 8 kHz).
+    EXPECT_EQ(plot.Residuals, static_cast<int>(epochs.size()));
+    ASSERT_GT(plot.Lags.size(), 100u);
+    EXPECT_DOUBLE_EQ(plot.FirstLagMs, set.MinLag * set.DtMs);
+    int atPeriod = 0;
+    for (const std::int32_t lag : plot.Lags)
+        atPeriod += std::abs(lag - 64) <= 1 ? 1 : 0;
+    EXPECT_GT(atPeriod, 0.9 * static_cast<double>(plot.Lags.size()));
+    // The marks: one per frame with a correlation, at the frame's time, handed over once.
+    EXPECT_EQ(plot.Handed, 1);
+    ASSERT_EQ(plot.Marks.size(), plot.Lags.size());
+    for (std::size_t i = 1; i < plot.Marks.size(); ++i)
+        EXPECT_GT(plot.Marks[i], plot.Marks[i - 1]);
+    EXPECT_LT(plot.Marks.back(), 1000.0);
+}
+
+TEST(EpochFinder, SilenceShowsSignalsOnlyAndHandsOverNoMarks)
+{
+    TRef<TEpochACF> finder = New<TEpochACF>(500.0);
+    TRecordingPlot plot;
+    finder->SetTracePlot(&plot);
+    finder->SetMarkLink(&plot);
+    const std::vector<TEpoch> epochs = FindAll(*finder, std::vector<float>(8000, 0.0f), 0.1);
+    EXPECT_EQ(plot.Frames.size(), epochs.size());
+    EXPECT_EQ(plot.Residuals, 0);
+    EXPECT_TRUE(plot.Lags.empty());
+    EXPECT_EQ(plot.Handed, 1);
+    EXPECT_TRUE(plot.Marks.empty());
+}
 
 TEST(EpochFinder, At44kHzEpochsComeInMultiplesOf4)
 {

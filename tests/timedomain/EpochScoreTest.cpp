@@ -4,7 +4,8 @@
 // the frames without a gross error). The figures are printed and kept as test properties; the
 // bounds sit a little under what the finder reaches, so that a fault in the analysis shows while
 // a change of rounding does not.
-#include "shell/cli/CliEpochs.h"
+#include "tests/timedomain/EpochScore.h"
+
 #include "text/Numbers.h"
 
 #include <cmath>
@@ -18,55 +19,25 @@
 namespace vk27 {
 namespace {
 
-const std::string kFixtures = VK27_TIMEDOMAIN_FIXTURES;
-
-/// The tab- or line-separated numbers of a text, row by row.
-std::vector<std::vector<double>> Rows(const std::string& text)
+std::string RunOn(TCliEpochCommand command, const std::string& path)
 {
-    std::vector<std::vector<double>> rows;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<double> fields;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t')) {
-            double v = 0.0;
-            if (ParseDouble(cell, v))
-                fields.push_back(v);
-        }
-        if (!fields.empty())
-            rows.push_back(fields);
-    }
-    return rows;
+    return RunEpochCommand(command, {path});
 }
 
-std::string FileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+/// Both finders put their epochs on the closures: the strict one changes only which periods
+/// and which frames count.
+class EpochClosureTest : public testing::TestWithParam<const char*> {};
 
-std::string RunOn(int (*command)(std::span<const std::string_view>, std::ostream&, std::ostream&,
-                                 const TWaveReadEnv&, IEpochFinderLoader*),
-                  const std::string& path)
-{
-    const std::vector<std::string_view> args = {path};
-    std::ostringstream out, err;
-    EXPECT_EQ(command(args, out, err, DefaultWaveReadEnv(), nullptr), 0) << err.str();
-    return out.str();
-}
-
-TEST(EpochScoreTest, ClosuresOfSynthesisedPulsesAreFound)
+TEST_P(EpochClosureTest, ClosuresOfSynthesisedPulsesAreFound)
 {
     std::vector<double> closures;
     for (const auto& row : Rows(FileText(kFixtures + "/pulses_16k_closures.txt")))
         closures.push_back(row[0] * 1000.0);
     ASSERT_GT(closures.size(), 100u);
     std::vector<double> boundaries; // epoch starts in ms, where an epoch with an F0 begins
-    for (const auto& row : Rows(RunOn(RunEpochs, kFixtures + "/pulses_16k.wav")))
+    const std::string path = kFixtures + "/pulses_16k.wav";
+    for (const auto& row :
+         Rows(RunEpochCommand(RunEpochs, {path, "--finder", GetParam()}, {VK27_STRICT_MODULE_DIR})))
         if (row.size() == 3 && row[2] > 0.0)
             boundaries.push_back(row[0]);
     int identified = 0, missed = 0, falseAlarms = 0;
@@ -107,33 +78,19 @@ TEST(EpochScoreTest, ClosuresOfSynthesisedPulsesAreFound)
     EXPECT_LT(sd, 0.2);
 }
 
+INSTANTIATE_TEST_SUITE_P(Finders, EpochClosureTest, testing::Values("builtin", "strict"),
+                         [](const auto& row) { return std::string(row.param); });
+
 TEST(EpochScoreTest, F0AgreesWithPraatOnSpeech)
 {
     const std::vector<std::vector<double>> praat = Rows(FileText(kFixtures + "/voice_16k_pitch.txt"));
     ASSERT_GT(praat.size(), 100u);
     const std::vector<std::vector<double>> runs = Rows(RunOn(RunF0, kFixtures + "/voice_16k.wav"));
     ASSERT_FALSE(runs.empty());
-    int frames = 0, agree = 0, bothVoiced = 0, gross = 0;
-    double fineSum = 0.0; // relative deviation summed over the frames without a gross error
-    std::size_t r = 0;
-    for (const auto& frame : praat) {
-        const double ms = frame[0] * 1000.0;
-        while (r + 1 < runs.size() && runs[r + 1][0] <= ms)
-            ++r;
-        const double ours = runs[r][1];
-        const bool ourVoiced = ours > 0.0, theirVoiced = frame[1] > 0.0;
-        ++frames;
-        agree += ourVoiced == theirVoiced ? 1 : 0;
-        if (ourVoiced && theirVoiced) {
-            ++bothVoiced;
-            const double deviation = std::fabs(ours - frame[1]) / frame[1];
-            gross += deviation > 0.2 ? 1 : 0;
-            fineSum += deviation > 0.2 ? 0.0 : deviation;
-        }
-    }
-    const double agreement = 100.0 * agree / frames;
-    const double grossRate = bothVoiced > 0 ? 100.0 * gross / bothVoiced : 100.0;
-    const double fine = bothVoiced > gross ? 100.0 * fineSum / (bothVoiced - gross) : 100.0;
+    const TPraatScore score = ScoreAgainstPraat(praat, runs);
+    const int frames = score.Frames, bothVoiced = score.BothVoiced;
+    const double agreement = 100.0 - score.DisagreePercent, fine = score.FinePercent;
+    const double grossRate = bothVoiced > 0 ? score.GrossPercent : 100.0;
     std::cout << "praat frames " << frames << ": voicing agreement " << FormatReal(agreement, 0, 1)
               << " %, gross errors " << FormatReal(grossRate, 0, 1) << " % of " << bothVoiced
               << " frames voiced in both, the others " << FormatReal(fine, 0, 3) << " % apart\n";

@@ -6,8 +6,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTemporaryDir>
 
 namespace vk27 {
 namespace {
@@ -91,6 +93,58 @@ TEST_F(PrompterTest, PopupMenuAnswersTheChosenId)
     });
     EXPECT_EQ(Platform.Prompter().TrackPopup(Main->GetHandle(), items, 10, 10), 0);
     EXPECT_TRUE(Main->Commands.empty());
+}
+
+TEST_F(PrompterTest, SaveDialogsLeaveTheOverwriteQuestionToTheCommand)
+{
+    // The commands ask "Overwrite ...?" themselves: choosing an existing file asks nothing more.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string existing = folder.filePath(QStringLiteral("take.wav")).toStdString();
+    {
+        QFile file(QString::fromStdString(existing));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+    }
+    const std::function<bool(std::string&)> asks[] = {
+        [&](std::string& path) {
+            return Platform.Prompter().SaveFileName(Main->GetHandle(), "Save", "Waves (*.wav)", path);
+        },
+        [&](std::string& path) {
+            TFileChoice choice;
+            choice.Title = "Save";
+            choice.Filter = "Waves (*.wav)";
+            choice.Path = path;
+            const bool chosen = Platform.Prompter().ChooseFile(Main->GetHandle(), true, choice);
+            path = choice.Path;
+            return chosen;
+        },
+    };
+    for (std::size_t i = 0; i < std::size(asks); ++i) {
+        SCOPED_TRACE(i);
+        bool asked = false;
+        Later([&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                ADD_FAILURE() << "no file dialog";
+                return;
+            }
+            // A question of the toolkit's would run inside accept: answer it, and note it.
+            Later([&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    asked = true;
+                    box->button(QMessageBox::Yes)->click();
+                }
+            });
+            dialog->selectFile(QString::fromStdString(existing));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        std::string path = existing;
+        EXPECT_TRUE(asks[i](path));
+        QTest::qWait(20);
+        EXPECT_EQ(path, existing);
+        EXPECT_FALSE(asked);
+    }
 }
 
 } // namespace

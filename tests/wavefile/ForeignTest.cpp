@@ -200,10 +200,15 @@ TEST_F(ForeignTest, KayChannelsNeedTheirPeaks)
     EXPECT_EQ(OpenBytes(kay(-1, 0).replace(40, 4, std::string(4, '\0'))), 0) << "no rate";
 }
 
-TEST_F(ForeignTest, UlawSphereIsNoSoundFile)
+TEST_F(ForeignTest, UlawSphereIsLeftToLibsndfile)
 {
-    EXPECT_EQ(OpenFixture("sphere_ulaw.wav"), 0);
-    EXPECT_EQ(Set->GetChannelCount(), 0);
+    // Our SPHERE reader takes 16-bit linear samples only; libsndfile decodes the mu-law ones.
+    TFileOpener files;
+    TRef<TGetWave> reader(New<TGetWave>(files.Open(Fixture("sphere_ulaw.wav")), "u.wav", nullptr));
+    EXPECT_EQ(reader->ReadHeader(1), 1);
+    EXPECT_EQ(reader->Format(), TWaveFormat::Decoded);
+    EXPECT_EQ(OpenFixture("sphere_ulaw.wav"), kOpened);
+    EXPECT_EQ(Set->GetChannelCount(), 1);
 }
 
 /// A RIFF file: the chunks after "WAVE" as given.
@@ -238,25 +243,27 @@ std::string Fmt(std::int32_t tag, std::int32_t channels, std::int32_t align, std
 
 TEST_F(ForeignTest, RiffFormatsOutsidePcm16AreNotRecognised)
 {
+    // Our RIFF reader takes 16-bit PCM and narrower only; what it leaves, libsndfile may decode.
     const std::string data = Chunk("data", Words({1, 2, 3, 4}), 8);
     struct TCase {
         const char* Name;
         std::string Fmt;
-        bool Opens;
+        TWaveFormat Format;
     };
     const TCase cases[] = {
-        {"pcm 16", Fmt(1, 1, 2, 16), true},
-        {"pcm 12 in words", Fmt(1, 1, 2, 12), true},
-        {"float", Fmt(3, 1, 4, 32), false},
-        {"extensible", Fmt(0xFFFE, 1, 2, 16), false},
-        {"24 bit", Fmt(1, 1, 3, 24), false},
-        {"no channels", Fmt(1, 0, 0, 16), false},
-        {"rate 0", Fmt(1, 1, 2, 16, 0), false},
-        {"short fmt", Chunk("fmt ", std::string(14, '\0'), 14), false},
+        {"pcm 16", Fmt(1, 1, 2, 16), TWaveFormat::Riff},
+        {"pcm 12 in words", Fmt(1, 1, 2, 12), TWaveFormat::Riff},
+        {"float", Fmt(3, 1, 4, 32), TWaveFormat::Decoded},
+        {"extensible without its extension", Fmt(0xFFFE, 1, 2, 16), TWaveFormat::None},
+        {"24 bit", Fmt(1, 1, 3, 24), TWaveFormat::Decoded},
+        {"no channels", Fmt(1, 0, 0, 16), TWaveFormat::None},
+        {"rate 0", Fmt(1, 1, 2, 16, 0), TWaveFormat::None},
+        {"short fmt", Chunk("fmt ", std::string(14, '\0'), 14), TWaveFormat::None},
     };
     for (const TCase& row : cases) {
         SCOPED_TRACE(row.Name);
-        EXPECT_EQ(OpenBytes(Riff(row.Fmt + data)), row.Opens ? kOpened : 0);
+        EXPECT_EQ(FormatOf(Riff(row.Fmt + data)), row.Format);
+        EXPECT_EQ(OpenBytes(Riff(row.Fmt + data)), row.Format == TWaveFormat::None ? 0 : kOpened);
     }
     EXPECT_EQ(OpenBytes(Riff(Fmt(1, 1, 2, 16))), 0) << "no data chunk";
 }

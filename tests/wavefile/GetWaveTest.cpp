@@ -1,9 +1,9 @@
 #include "wavefile/GetWave.h"
 
 #include "filters/HPF.h"
-#include "wave/WavePipe.h"
 #include "tests/wavefile/FakeSet.h"
 #include "tests/wavefile/WaveBytes.h"
+#include "wave/WavePipe.h"
 #include "wavefile/WaveSynth.h"
 
 #include <gtest/gtest.h>
@@ -384,11 +384,12 @@ TEST_F(GetWaveTest, ScriptBuildsChannelsFromFilesCopiesAndFilters)
 
 TEST_F(GetWaveTest, NewPlotLaysOutASilentChannelCalibratedByTheScript)
 {
-    Files.Add("s.syn", "VK27WaveSynthesis\r\n"
-                       "cal\r\nCHname=flow\r\nrange=2.5\r\nunits_name=l/s\r\nend_cal\r\n"
-                       "new_plot\r\nNCHAN=1\r\nsample_ms=0.5\r\nbufsec=0.01\r\nCH=1\r\nCHname=flow\r\nend_new_plot\r\n"
-                       "append\r\n"
-                       "new_plot\r\nNCHAN=1\r\nsample_ms=0.25\r\nbufsec=0.01\r\nCHname=x\r\nend_new_plot\r\n");
+    Files.Add("s.syn",
+              "VK27WaveSynthesis\r\n"
+              "cal\r\nCHname=flow\r\nrange=2.5\r\nunits_name=l/s\r\nend_cal\r\n"
+              "new_plot\r\nNCHAN=1\r\nsample_ms=0.5\r\nbufsec=0.01\r\nCH=1\r\nCHname=flow\r\nend_new_plot\r\n"
+              "append\r\n"
+              "new_plot\r\nNCHAN=1\r\nsample_ms=0.25\r\nbufsec=0.01\r\nCHname=x\r\nend_new_plot\r\n");
     EXPECT_EQ(OpenWaveByName(Set.Get(), "s.syn", Env), kWaveStatusScript | kWaveStatusNewSet);
     // The first began a new set; its channel is then current, so the second lays that channel out
     // again (without a reset) instead of adding one.
@@ -409,9 +410,11 @@ TEST_F(GetWaveTest, NewPlotLaysOutASilentChannelCalibratedByTheScript)
 
 TEST_F(GetWaveTest, NewPlotTakesTheScriptsCalibration)
 {
-    Files.Add("s.syn", "VK27WaveSynthesis\r\n"
-                       "cal\r\nCHname=flow\r\nrange=2.5\r\nunits_name=l/s\r\nend_cal\r\n"
-                       "new_plot\r\nNCHAN=1\r\nsample_ms=0.5\r\nbufsec=0.01\r\nCH=1\r\nCHname=flow\r\nend_new_plot\r\n");
+    Files.Add(
+        "s.syn",
+        "VK27WaveSynthesis\r\n"
+        "cal\r\nCHname=flow\r\nrange=2.5\r\nunits_name=l/s\r\nend_cal\r\n"
+        "new_plot\r\nNCHAN=1\r\nsample_ms=0.5\r\nbufsec=0.01\r\nCH=1\r\nCHname=flow\r\nend_new_plot\r\n");
     EXPECT_EQ(OpenWaveByName(Set.Get(), "s.syn", Env), kWaveStatusScript | kWaveStatusNewSet);
     ASSERT_EQ(Set->GetChannelCount(), 1);
     EXPECT_TRUE(Set->Wave(1).Reset);

@@ -1,10 +1,10 @@
 // The High-pass, Sine and Delay dialogs on the Qt adapter, offscreen: their checks and messages,
 // what they remember, and a filter applied through a real set. A grab of each is written to
 // $VK27_SCREENSHOT_DIR when that is set.
-#include "tests/ui/UiFixture.h"
 #include "filters/FiltPlt.h"
 #include "filters/ui/DelayDlg.h"
 #include "filters/ui/FiltDlgs.h"
+#include "tests/ui/UiFixture.h"
 #include "ui/framework/DlgCtl.h"
 #include "wave/MultiCh.h"
 

@@ -4,6 +4,7 @@
 #include "platform/module/ModuleLoader.h"
 
 #include "tests/timedomain/EpochTestSource.h"
+#include "timedomain/EpchFind.h"
 #include "timedomain/F0Pipes.h"
 
 #include <cstdlib>
@@ -58,6 +59,21 @@ public:
 TEST_F(ModuleLoaderTest, NameIsTheClassIdentifier)
 {
     EXPECT_EQ(kModuleName, "2ebf08c3-994e-11d8-a916-444553540000.so");
+}
+
+TEST(EpochFinderModuleFile, PlainNamesOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"strict", "vk27-finder-strict.so"},
+        {"my-finder2", "vk27-finder-my-finder2.so"},
+        {"", ""},
+        {"../strict", ""},
+        {"a/b", ""},
+        {"Strict", ""},
+        {"strict.so", ""},
+    };
+    for (const auto& [name, file] : cases)
+        EXPECT_EQ(EpochFinderModuleFile(name), file) << name;
 }
 
 TEST_F(ModuleLoaderTest, FindsTheModuleInAPluginFolder)

@@ -80,7 +80,7 @@ TEST_F(CliConvertTest, BadArgumentsAndFiles)
     EXPECT_EQ(Run({Fixture("riff16_mono.wav"), Path("x.wav"), "--format", "5"}).Code, 2);
     EXPECT_EQ(Run({Fixture("riff16_mono.wav"), Path("x.wav"), "--format"}).Code, 2);
     EXPECT_EQ(Run({Fixture("riff16_mono.wav"), Path("x.wav"), Path("y.wav"), "--format", "0"}).Code, 2);
-    const TRun ulaw = Run({Fixture("sphere_ulaw.wav"), Path("x.wav"), "--format", "0"});
+    const TRun ulaw = Run({Fixture("make_foreign_fixtures.sh"), Path("x.wav"), "--format", "0"});
     EXPECT_EQ(ulaw.Code, 1);
     EXPECT_NE(ulaw.Err.find("not a sound file"), std::string::npos);
     const TRun missing = Run({Fixture("riff16_mono.wav"), Path("no/such/folder/x.wav"), "--format", "2"});

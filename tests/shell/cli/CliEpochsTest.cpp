@@ -6,6 +6,8 @@
 #include "text/Numbers.h"
 #include "wavefile/ByteStream.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -58,11 +60,14 @@ protected:
     int Run(bool f0, std::vector<std::string_view> args)
     {
         TWaveReadEnv env{&Files, &Templates};
-        return f0 ? RunF0(args, Out, Err, env, nullptr) : RunEpochs(args, Out, Err, env, nullptr);
+        const std::vector<std::string> folders = {Folders};
+        return f0 ? RunF0(args, Out, Err, env, nullptr, folders)
+                  : RunEpochs(args, Out, Err, env, nullptr, folders);
     }
 
     TMemoryOpener Files;
     THeaderTemplates Templates;
+    std::string Folders = "/nonexistent-vk27-plugins"; ///< where --finder looks for modules
     std::ostringstream Out, Err;
 };
 
@@ -125,7 +130,37 @@ const TCase kFailures[] = {
     {"channel_without_value", {"a.wav", "--channel"}, 2},
     {"unknown_option", {"a.wav", "--from", "0"}, 2},
     {"missing_file", {"missing.wav"}, 1},
+    {"finder_without_value", {"a.wav", "--finder"}, 2},
+    {"finder_name_with_a_path", {"a.wav", "--finder", "../strict"}, 2},
+    {"finder_name_in_capitals", {"a.wav", "--finder", "Strict"}, 2},
+    // No finder module in the plug-in folders given: named, it must not fall back silently.
+    {"finder_module_absent", {"a.wav", "--finder", "strict"}, 1},
 };
+
+TEST_F(CliEpochsTest, StrictFinderComesFromItsModuleWithEpochsOnThePulses)
+{
+    Folders = VK27_STRICT_MODULE_DIR;
+    ASSERT_EQ(Run(false, {"a.wav", "--finder", "strict"}), 0) << Err.str();
+    const std::vector<std::vector<double>> epochs = Lines(Out.str());
+    Out.str("");
+    ASSERT_EQ(Run(false, {"a.wav", "--finder", "builtin"}), 0) << Err.str();
+    const std::vector<std::vector<double>> builtin = Lines(Out.str());
+    // The same frames and tracking: the voiced epochs of both end on the same pulses, 10 ms apart
+    // (the first begins where its period says, which the two may measure differently).
+    int voiced = 0;
+    for (const auto& e : epochs) {
+        if (e[2] == 0.0)
+            continue;
+        ++voiced;
+        EXPECT_NEAR(e[1], 10.0, 0.2);
+        EXPECT_NEAR(e[2], 100.0, 1.0);
+        const bool shared = std::any_of(builtin.begin(), builtin.end(), [&](const auto& b) {
+            return std::fabs(b[0] + b[1] - e[0] - e[1]) < 1e-6;
+        });
+        EXPECT_TRUE(shared) << "epoch at " << e[0] << " ms";
+    }
+    EXPECT_GT(voiced, 40);
+}
 
 TEST_F(CliEpochsTest, WrongArgumentsAndFilesFail)
 {

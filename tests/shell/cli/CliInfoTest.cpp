@@ -2,7 +2,9 @@
 
 #include "tests/wavefile/WaveBytes.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +64,25 @@ TEST_F(CliInfoTest, NotASoundFileFailsClearly)
                        "vk27-cli info: bad.wav: not a sound file\n");
     EXPECT_NE(run.Out.find("a.wav\tVK27 wave\t1 channel\n"), std::string::npos);
     EXPECT_EQ(Run({}).Code, 2);
+}
+
+TEST_F(CliInfoTest, DecodedFilesSayTheirEncodingAndTheReduction)
+{
+    const auto fixture = [](const char* name) {
+        std::ifstream in(std::string(VK27_WAVEFILE_FIXTURES) + "/decoded/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    Files.Add("a.flac", fixture("flac24_stereo_16k.flac"));
+    Files.Add("b.aiff", fixture("aiff16_stereo_11k.aiff"));
+    const TRun run = Run({"a.flac", "b.aiff"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_NE(run.Out.find("a.flac\tFLAC (Free Lossless Audio Codec), Signed 24 bit PCM\t2 channels\n"
+                           "note\tsamples reduced to 15 bits\n"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("b.aiff\tAIFF (Apple/SGI), Signed 16 bit PCM\t2 channels\nchannel\t"),
+              std::string::npos)
+        << "a 16-bit file is not reduced: " << run.Out;
 }
 
 TEST_F(CliInfoTest, HeaderBeforeItsRawFile)

@@ -126,7 +126,8 @@ TEST_F(PlotPrint, StripColumnsAreOneShapeWithScaledTopsAndBottoms)
     draw.AttachDC(TDC{page});
     Fake.DrawCalls.clear();
     // Scale 2, strip at row 10: H1 = 100, S = 2^15, zero on row 50; a count c reaches row
-    // 2 (50 S - 100 c) / S, the bottom one row further and at least 2 rows below the top.
+    // 2 (50 S - 100 c) / S, the bottom one row further and at least 2 rows below the top. Each
+    // column reaches back to the last sample before it (-5, then +10), so the shape is joined.
     EXPECT_EQ(plot.DrawStrip(draw, 10, 2), 10 + 2 * 101);
     const auto columns = Calls("columns", page);
     ASSERT_EQ(columns.size(), 1u);
@@ -134,7 +135,7 @@ TEST_F(PlotPrint, StripColumnsAreOneShapeWithScaledTopsAndBottoms)
     EXPECT_EQ(columns[0].B, 2); // column width
     EXPECT_EQ(columns[0].C, 4); // columns
     EXPECT_EQ(columns[0].Colour, RGB(64, 64, 64));
-    EXPECT_EQ(columns[0].Text, "110:112 60:161 10:12 210:212 ");
+    EXPECT_EQ(columns[0].Text, "110:112 60:161 10:161 10:211 ");
     // Scale 0 counts as 1.
     EXPECT_EQ(plot.DrawStrip(draw, 0, 0), 101);
     draw.Detach();
@@ -228,13 +229,14 @@ std::vector<std::int16_t> RawOf(TWaveObjSup& wave)
     return raw;
 }
 
-/// Every computed column against the extremes of its samples (an empty column has max < min).
+/// Every computed column against the extremes of its samples and the last sample of the column
+/// before (an empty column has max < min).
 void ExpectColumnsMatch(const TWaveSup& plot, const std::vector<std::int16_t>& raw)
 {
     const TWavePix& pix = plot.GetPixView();
     for (std::int32_t c = 0; c < plot.GetComputedColumns(); ++c) {
         SCOPED_TRACE(c);
-        const std::size_t a = static_cast<std::size_t>(pix.SampleAt(c));
+        const std::size_t a = static_cast<std::size_t>(std::max(0, pix.SampleAt(c) - 1));
         const std::size_t b = std::min(static_cast<std::size_t>(pix.SampleAt(c + 1)), raw.size());
         if (a >= b) {
             EXPECT_LT(plot.GetColumnMax(c), plot.GetColumnMin(c));
@@ -423,8 +425,8 @@ TEST_F(PlotPrint, NegativeRangeTurnsTheColumnsOver)
         SCOPED_TRACE(c);
         // The counts of a negative range are the negated ones; drawn negated again, a physical
         // value keeps its row.
-        EXPECT_EQ(b.GetColumnMin(c),
-                  -*std::max_element(rawDown.begin() + 20 * c, rawDown.begin() + 20 * c + 20));
+        EXPECT_EQ(b.GetColumnMin(c), -*std::max_element(rawDown.begin() + std::max(0, 20 * c - 1),
+                                                        rawDown.begin() + 20 * c + 20));
         EXPECT_NEAR(b.GetColumnMax(c), a.GetColumnMax(c), 1);
         EXPECT_NEAR(b.GetColumnMin(c), a.GetColumnMin(c), 1);
     }

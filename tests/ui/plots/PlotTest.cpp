@@ -284,6 +284,37 @@ TEST(Zoom, OutWithNothingPushedPutsTheCursorsOnTheViewEdges)
     EXPECT_EQ(wave->GetViewLast(), 999);
 }
 
+TEST(StripTexts, WhatDoesNotFitIsLeftOut)
+{
+    struct TCase {
+        const char* Name;
+        std::int32_t Width, Height, TextHeight, ReadoutWidth, LabelWidth;
+        bool Readout, Label;
+        std::int32_t LabelX;
+    };
+    const TCase cases[] = {
+        {"both_fit", 400, 60, 16, 150, 60, true, true, 336},
+        {"no_readout_yet", 400, 60, 16, 0, 60, false, true, 336},
+        // A strip lower than a line of text (32 channels in a small window) shows neither.
+        {"strip_too_low", 400, 16, 16, 150, 60, false, false, 336},
+        {"just_high_enough", 400, 17, 16, 150, 60, true, true, 336},
+        // The label would run into the readout: only the readout is drawn.
+        {"label_meets_readout", 220, 60, 16, 150, 60, true, false, 156},
+        {"label_clears_readout", 222, 60, 16, 150, 60, true, true, 158},
+        {"label_wider_than_strip", 40, 60, 16, 0, 60, false, false, -24},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Name);
+        const TStripTexts texts =
+            PlaceStripTexts(row.Width, row.Height, row.TextHeight, row.ReadoutWidth, row.LabelWidth);
+        EXPECT_EQ(texts.Readout, row.Readout);
+        EXPECT_EQ(texts.Label, row.Label);
+        if (row.Label) {
+            EXPECT_EQ(texts.LabelX, row.LabelX);
+        }
+    }
+}
+
 // ---- Plots in windows ----
 
 class PlotWindow : public UiTest {
@@ -327,7 +358,8 @@ TEST_F(PlotWindow, ColumnsHoldTheMinMaxOfTheirSamples)
     image->ReadRaw(raw.data(), 1, 0, static_cast<std::int32_t>(raw.size()));
     const TWavePix& pix = plot->GetPixView();
     for (std::int32_t c = 0; c < 300; ++c) {
-        const auto first = raw.begin() + pix.SampleAt(c);
+        // A column reaches back to the last sample of the column before.
+        const auto first = raw.begin() + pix.SampleAt(c) - 1;
         const auto last = raw.begin() + pix.SampleAt(c + 1);
         ASSERT_LT(first, last);
         EXPECT_EQ(plot->GetColumnMin(c), *std::min_element(first, last)) << c;
@@ -338,6 +370,83 @@ TEST_F(PlotWindow, ColumnsHoldTheMinMaxOfTheirSamples)
     EXPECT_EQ(wave->SampleToPixel(1500), pix.ColumnOf(1500));
     EXPECT_EQ(plot->GetInitialColumn(), pix.ColumnOf(1500));
     EXPECT_EQ(plot->GetFinalColumn(), pix.ColumnOf(8000));
+}
+
+TEST_F(PlotWindow, ZoomedInTraceIsOneConnectedLine)
+{
+    // A steep sine at 2 samples a column (whose own extremes leave gaps between columns) and at
+    // 10 columns a sample (where most columns hold no sample of their own).
+    struct TCase {
+        const char* Name;
+        std::int32_t Samples;
+        double Period; // in samples
+    };
+    const TCase cases[] = {{"two_samples_a_column", 800, 16.0}, {"ten_columns_a_sample", 40, 10.0}};
+    constexpr std::int32_t kW = 400, kH = 200;
+    const TColour trace = RGB(0, 128, 0);
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Name);
+        std::vector<float> values(static_cast<std::size_t>(row.Samples));
+        for (std::int32_t i = 0; i < row.Samples; ++i)
+            values[static_cast<std::size_t>(i)] =
+                static_cast<float>(2.0 * std::sin(2.0 * M_PI * i / row.Period));
+        TRef<TWaveObjSup> wave = MakeChannel(values);
+        wave->SetView(0, row.Samples, 0, row.Samples);
+        TRef<TWaveSup> plot = MakePlot(wave.Get(), kW, kH);
+        ASSERT_TRUE(RunUntil(
+            [&] { return Adapter().GetPixel(plot->GetHandle(), kW / 2, kH / 2) != RGB(255, 255, 255); }));
+        // The trace's rows in each column, below the text band.
+        std::vector<std::int32_t> top(kW, kH), bottom(kW, -1);
+        for (std::int32_t x = 0; x < kW; ++x)
+            for (std::int32_t y = 20; y < kH; ++y)
+                if (Adapter().GetPixel(plot->GetHandle(), x, y) == trace) {
+                    top[static_cast<std::size_t>(x)] = std::min(top[static_cast<std::size_t>(x)], y);
+                    bottom[static_cast<std::size_t>(x)] = y;
+                }
+        std::int32_t first = 0;
+        while (first < kW && bottom[static_cast<std::size_t>(first)] < 0)
+            ++first;
+        std::int32_t last = kW - 1;
+        while (last > first && bottom[static_cast<std::size_t>(last)] < 0)
+            --last;
+        EXPECT_LT(first, 10);
+        EXPECT_GT(last, kW - 10);
+        for (std::int32_t x = first; x < last; ++x) {
+            const auto a = static_cast<std::size_t>(x);
+            ASSERT_GE(bottom[a + 1], 0) << "no trace in column " << x + 1;
+            // Neighbouring columns share a row or touch.
+            ASSERT_LE(top[a], bottom[a + 1] + 1) << x;
+            ASSERT_LE(top[a + 1], bottom[a] + 1) << x;
+        }
+        plot->DestroyPlatformWindow();
+    }
+}
+
+TEST_F(PlotWindow, StripsTooLowForTextShowTheTraceAlone)
+{
+    const TColour black = RGB(0, 0, 0);
+    const auto blackPixels = [&](TWaveSup& plot, std::int32_t w, std::int32_t h) {
+        std::int32_t n = 0;
+        for (std::int32_t x = 12; x < w - 12; ++x)
+            for (std::int32_t y = 0; y < h; ++y)
+                n += Adapter().GetPixel(plot.GetHandle(), x, y) == black;
+        return n;
+    };
+    for (const std::int32_t height : {60, 10}) {
+        SCOPED_TRACE(height);
+        TRef<TWaveObjSup> wave = MakeChannel(std::vector<float>(2000, 0.5f));
+        wave->SetView(0, 2000, 0, 2000);
+        TRef<TWaveSup> plot = MakePlot(wave.Get(), 400, height);
+        plot->SetReadoutKind("endpoints", 1);
+        ASSERT_TRUE(RunUntil([&] { return !plot->GetReadoutText().empty(); }));
+        QTest::qWait(20);
+        // The readout and the label are black text; the cursors lie on the strip's edges.
+        if (height == 60)
+            EXPECT_GT(blackPixels(*plot, 400, height), 0);
+        else
+            EXPECT_EQ(blackPixels(*plot, 400, height), 0);
+        plot->DestroyPlatformWindow();
+    }
 }
 
 TEST_F(PlotWindow, ZeroSamplePeriodMapsSampleToSample)
@@ -352,7 +461,7 @@ TEST_F(PlotWindow, ZeroSamplePeriodMapsSampleToSample)
     wave->GetImage()->ReadRaw(raw.data(), 1, 0, static_cast<std::int32_t>(raw.size()));
     const TWavePix& pix = plot->GetPixView();
     for (std::int32_t c = 0; c < 100; ++c) {
-        const auto first = raw.begin() + pix.SampleAt(c);
+        const auto first = raw.begin() + std::max(0, pix.SampleAt(c) - 1);
         const auto last = raw.begin() + pix.SampleAt(c + 1);
         ASSERT_EQ(plot->GetColumnMax(c), *std::max_element(first, last)) << c;
     }

@@ -1,0 +1,169 @@
+#include "wavefile/SndFileIn.h"
+
+#include "wave/WaveDef.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sndfile.h>
+
+namespace vk27 {
+namespace {
+
+/// Samples of all channels taken per libsndfile call: a 32-channel file still reads in
+/// pieces of a few kilobytes, a mono file in pieces the size of the reader's own.
+constexpr std::int32_t kSamplesPerRead = 8192;
+
+/// Encodings of 16 bits or fewer, which libsndfile hands out as left-justified 16-bit words
+/// without loss; everything wider (or floating point, or lossy) goes through doubles.
+bool IsNarrow(int subtype)
+{
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+    case SF_FORMAT_DWVW_12:
+    case SF_FORMAT_DWVW_16:
+    case SF_FORMAT_DPCM_8:
+    case SF_FORMAT_DPCM_16:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// libsndfile's own name of a major format or an encoding.
+std::string FormatName(int format)
+{
+    SF_FORMAT_INFO info{};
+    info.format = format;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || info.name == nullptr)
+        return "unknown";
+    return info.name;
+}
+
+} // namespace
+
+/// libsndfile's callbacks over a byte source: it asks where it is, so the position is kept here.
+struct TSndFileDecoder::TSource {
+    TByteStream& Stream;
+    sf_count_t Position = 0;
+
+    static sf_count_t Length(void* user) { return static_cast<TSource*>(user)->Stream.Size(); }
+
+    static sf_count_t Seek(sf_count_t offset, int whence, void* user)
+    {
+        auto* self = static_cast<TSource*>(user);
+        const sf_count_t size = self->Stream.Size();
+        sf_count_t target = offset;
+        if (whence == SEEK_CUR)
+            target = self->Position + offset;
+        else if (whence == SEEK_END)
+            target = size + offset;
+        if (target < 0 || target > size || !self->Stream.Seek(target))
+            return -1;
+        self->Position = target;
+        return target;
+    }
+
+    static sf_count_t Read(void* buffer, sf_count_t count, void* user)
+    {
+        auto* self = static_cast<TSource*>(user);
+        std::int64_t got = 0;
+        if (count > 0)
+            self->Stream.Read(buffer, count, got);
+        self->Position += got;
+        return got;
+    }
+
+    static sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t Tell(void* user) { return static_cast<TSource*>(user)->Position; }
+};
+
+std::int16_t FullScaleTo15(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double scaled = std::nearbyint(value * 16384.0);
+    return static_cast<std::int16_t>(std::clamp(scaled, -16384.0, 16383.0));
+}
+
+std::unique_ptr<TSndFileDecoder> TSndFileDecoder::Open(TByteStream& stream, std::int32_t channel)
+{
+    if (channel < 1 || channel > kMaxChannels || !stream.Seek(0))
+        return nullptr;
+    std::unique_ptr<TSndFileDecoder> decoder(new TSndFileDecoder);
+    decoder->Source = std::make_unique<TSource>(TSource{stream});
+    SF_VIRTUAL_IO io{&TSource::Length, &TSource::Seek, &TSource::Read, &TSource::Write, &TSource::Tell};
+    SF_INFO info{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, decoder->Source.get());
+    if (file == nullptr)
+        return nullptr;
+    decoder->File = file;
+    // The channel count sizes the read buffer and the rate becomes a divisor: both are checked
+    // before either is used. A frame count past what one image holds is not a file we can show.
+    if (info.channels < 1 || info.samplerate < 1 || info.frames < 0 ||
+        info.frames > std::numeric_limits<std::int32_t>::max() ||
+        channel > std::min(info.channels, kMaxChannels))
+        return nullptr;
+    TDecodedFormat& format = decoder->FileFormat;
+    format.Container = FormatName(info.format & SF_FORMAT_TYPEMASK);
+    format.Encoding = FormatName(info.format & SF_FORMAT_SUBMASK);
+    format.FileChannels = info.channels;
+    format.Count = static_cast<std::int32_t>(info.frames);
+    format.RateHz = info.samplerate;
+    decoder->Narrow = IsNarrow(info.format & SF_FORMAT_SUBMASK);
+    format.Reduced = !decoder->Narrow;
+    decoder->Channel = channel - 1;
+    decoder->FramesPerRead = std::max(1, kSamplesPerRead / info.channels);
+    const auto bufferSamples = static_cast<std::size_t>(decoder->FramesPerRead) * info.channels;
+    if (decoder->Narrow) {
+        decoder->Words.resize(bufferSamples);
+    } else {
+        decoder->Values.resize(bufferSamples);
+        // Integer encodings arrive scaled to +-1, floating point as stored.
+        sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+    }
+    return decoder;
+}
+
+TSndFileDecoder::~TSndFileDecoder()
+{
+    if (File != nullptr)
+        sf_close(static_cast<SNDFILE*>(File));
+}
+
+std::int32_t TSndFileDecoder::ReadFrames(std::int32_t frames)
+{
+    auto* file = static_cast<SNDFILE*>(File);
+    const sf_count_t got =
+        Narrow ? sf_readf_short(file, Words.data(), frames) : sf_readf_double(file, Values.data(), frames);
+    return static_cast<std::int32_t>(std::clamp<sf_count_t>(got, 0, frames));
+}
+
+std::int32_t TSndFileDecoder::Read(std::int16_t* out, std::int32_t n)
+{
+    const std::int32_t wanted = std::clamp(n, 0, FileFormat.Count - Delivered);
+    const std::int32_t stride = FileFormat.FileChannels;
+    std::int32_t done = 0;
+    while (done < wanted && !Failed) {
+        const std::int32_t frames = ReadFrames(std::min(wanted - done, FramesPerRead));
+        // A file that ends before its announced count is cut short: the data stops here.
+        if (frames == 0) {
+            Failed = true;
+            break;
+        }
+        for (std::int32_t i = 0; i < frames; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i) * stride + Channel;
+            out[done + i] = Narrow ? Word16To15(Words[at]) : FullScaleTo15(Values[at]);
+        }
+        done += frames;
+    }
+    std::fill(out + done, out + wanted, std::int16_t{0});
+    Delivered += wanted;
+    return wanted;
+}
+
+} // namespace vk27
