@@ -2,9 +2,7 @@
 
 namespace vk27 {
 
-namespace {
-
-std::int32_t SlotOf(std::int32_t port)
+std::int32_t StopSwitchPortIndex(std::int32_t port)
 {
     for (std::size_t i = 0; i < kStopSwitchPorts.size(); ++i)
         if (kStopSwitchPorts[i] == port)
@@ -12,18 +10,16 @@ std::int32_t SlotOf(std::int32_t port)
     return -1;
 }
 
-} // namespace
-
 void TSimPortReader::SetPort(std::int32_t port, std::uint8_t value)
 {
-    if (const std::int32_t slot = SlotOf(port); slot >= 0)
+    if (const std::int32_t slot = StopSwitchPortIndex(port); slot >= 0)
         Values[static_cast<std::size_t>(slot)] = value;
 }
 
 bool TSimPortReader::ReadPort(std::int32_t port, std::uint8_t& value)
 {
     ++ReadCount;
-    const std::int32_t slot = SlotOf(port);
+    const std::int32_t slot = StopSwitchPortIndex(port);
     if (slot < 0 || Values[static_cast<std::size_t>(slot)] < 0)
         return false;
     value = static_cast<std::uint8_t>(Values[static_cast<std::size_t>(slot)]);

@@ -10,6 +10,9 @@ namespace vk27 {
 /// The status registers of the ports at 0x278, 0x378 and 0x3BC, in the order of PPMask's bytes.
 inline constexpr std::array<std::int32_t, 3> kStopSwitchPorts = {0x279, 0x379, 0x3BD};
 
+/// The index of port in kStopSwitchPorts; -1 for another port.
+[[nodiscard]] std::int32_t StopSwitchPortIndex(std::int32_t port);
+
 /// Reads one byte of a parallel port's registers.
 class IPortReader {
 public:

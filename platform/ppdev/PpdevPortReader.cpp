@@ -26,14 +26,6 @@ bool ReadBase(const std::filesystem::path& file, std::int64_t& base)
     return error == std::errc() && end == text.data() + text.size();
 }
 
-std::int32_t SlotOf(std::int32_t port)
-{
-    for (std::size_t i = 0; i < kStopSwitchPorts.size(); ++i)
-        if (kStopSwitchPorts[i] == port)
-            return static_cast<std::int32_t>(i);
-    return -1;
-}
-
 } // namespace
 
 TPpdevPortReader::TPpdevPortReader(std::string procRoot, std::string deviceRoot)
@@ -73,7 +65,7 @@ int TPpdevPortReader::DeviceFor(std::int32_t base)
 
 bool TPpdevPortReader::ReadPort(std::int32_t port, std::uint8_t& value)
 {
-    const std::int32_t slot = SlotOf(port);
+    const std::int32_t slot = StopSwitchPortIndex(port);
     if (slot < 0)
         return false;
     const auto i = static_cast<std::size_t>(slot);

@@ -7,11 +7,25 @@
 #include "tests/acquisition/PresetTestKit.h"
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vk27 {
+
+/// A file of 16-bit little-endian words (capture data, a headerless take).
+inline std::vector<std::int16_t> ReadWords16(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> words(bytes.size() / 2);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                             static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
+    return words;
+}
 
 /// Nanosecond counts that pass only when someone sleeps or Advance is called.
 class TVirtualClock final : public IPerfCounter {

@@ -21,17 +21,6 @@ std::string CaptureConfig(const std::string& file)
            "\" format \"raw\" }\n";
 }
 
-std::vector<std::int16_t> ReadFrames(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::int16_t> words(bytes.size() / 2);
-    for (std::size_t i = 0; i < words.size(); ++i)
-        words[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                             static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
-    return words;
-}
-
 std::vector<std::int16_t> ChannelHalved(const std::vector<std::int16_t>& frames, std::size_t c,
                                         std::size_t count)
 {
@@ -57,7 +46,7 @@ TEST(AlsaRecord, EachChannelIsItsShareOfTheFileHalved)
 {
     TRecBench bench(kStereo);
     ASSERT_TRUE(bench.StartAndRun(MakeRecorder(bench, "t_in")));
-    const std::vector<std::int16_t> frames = ReadFrames(kCapture);
+    const std::vector<std::int16_t> frames = ReadWords16(kCapture);
     ASSERT_GE(frames.size(), 8000u); // the fixture holds more than the 4000 frames asked for
     EXPECT_EQ(bench.Samples(1), ChannelHalved(frames, 0, 4000));
     EXPECT_EQ(bench.Samples(2), ChannelHalved(frames, 1, 4000));
@@ -96,7 +85,7 @@ TEST(AlsaRecord, StopKeepsWhatWasCaptured)
     // However far the thread got, the take is the file's beginning without a gap.
     const std::vector<std::int16_t> kept = bench.Samples(1);
     EXPECT_LE(kept.size(), 4000u);
-    EXPECT_EQ(kept, ChannelHalved(ReadFrames(kCapture), 0, kept.size()));
+    EXPECT_EQ(kept, ChannelHalved(ReadWords16(kCapture), 0, kept.size()));
     EXPECT_EQ(bench.Owner.Told, std::vector<std::int32_t>{kPurposeRecord});
 }
 

@@ -3,6 +3,7 @@
 #include "shell/cli/CliRecord.h"
 
 #include "tests/ScratchFolder.h"
+#include "tests/acquisition/RecTestKit.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,17 +16,6 @@ namespace vk27 {
 namespace {
 
 const std::string kCapture = std::string(VK27_ACQUISITION_FIXTURES) + "/capture_2ch_8k.raw";
-
-std::vector<std::int16_t> Words(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::int16_t> words(bytes.size() / 2);
-    for (std::size_t i = 0; i < words.size(); ++i)
-        words[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                             static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
-    return words;
-}
 
 class CliRecordTest : public testing::Test {
 protected:
@@ -68,11 +58,11 @@ TEST_F(CliRecordTest, TakeIsTheCaptureFileAtFifteenBits)
                           "--alsa-config", Folder / "alsa.conf"});
     ASSERT_EQ(run.Code, 0) << run.Err;
     EXPECT_EQ(run.Out, "channel 1 mic: 4000 samples\nchannel 2 egg: 4000 samples\n");
-    std::vector<std::int16_t> expected = Words(kCapture);
+    std::vector<std::int16_t> expected = ReadWords16(kCapture);
     expected.resize(2 * 4000);
     for (std::int16_t& word : expected)
         word = static_cast<std::int16_t>(word >> 1);
-    EXPECT_EQ(Words(outName), expected);
+    EXPECT_EQ(ReadWords16(outName), expected);
 }
 
 TEST_F(CliRecordTest, FailuresSayWhatFailed)
@@ -105,7 +95,7 @@ TEST_F(CliRecordTest, BoardPresetsRecordFromTheSimulatedBoards)
         const TRun run = Run({out, "--preset", Folder / "list.pre", "--seconds", "0.05"});
         ASSERT_EQ(run.Code, 0) << run.Err;
         EXPECT_EQ(run.Out, "channel 1 mic: 400 samples\nchannel 2 egg: 400 samples\n");
-        EXPECT_EQ(Words(out).size(), 800u);
+        EXPECT_EQ(ReadWords16(out).size(), 800u);
     }
 }
 
