@@ -88,20 +88,9 @@ std::string DeviceNameOf(IRecPreset& preset)
     return name;
 }
 
-/// The board that serves a preset: the one named, else the first of the kind its device name
-/// asks for; nil for a sound-card preset (or no such board).
-const TAdBoardEntry* ChooseBoard(const TAdBoardRegistry& boards, const std::string& named,
-                                 const std::string& adName)
-{
-    if (!named.empty())
-        return boards.Find(named);
-    if (adName.starts_with("DT"))
-        return boards.FirstOf(TBoardKind::Queued);
-    if (adName.starts_with("PMD"))
-        return boards.FirstOf(TBoardKind::Polled);
-    return nullptr;
-}
-
+/// Board presets name a device by ADname; no real board driver is bound yet, so only a board
+/// named on the command line (a simulated one) records them: a take of made-up data must never
+/// pass for a recording of the preset's board.
 bool IsBoardPreset(const std::string& adName)
 {
     return adName.starts_with("DT") || adName.starts_with("PMD");
@@ -146,7 +135,7 @@ int RunRecord(std::span<const std::string_view> args, std::ostream& out, std::os
     TAdBoardRegistry boards;
     RegisterSimBoards(boards, counter);
     const std::string adName = DeviceNameOf(*preset);
-    const TAdBoardEntry* board = ChooseBoard(boards, parsed.Board, adName);
+    const TAdBoardEntry* board = parsed.Board.empty() ? nullptr : boards.Find(parsed.Board);
     if ((!parsed.Board.empty() || IsBoardPreset(adName)) && board == nullptr) {
         CliError(err, command) << "Unsupported A/D: " << (parsed.Board.empty() ? adName : parsed.Board)
                                << '\n';

@@ -16,11 +16,11 @@ inline constexpr TCliSyntax kRecordSyntax{
 
 /// OUT --preset LIST.pre --seconds S: records the first recording preset of LIST (with its
 /// calibration) for S seconds and saves it as OUT in the preset's save format. The device is
-/// the preset's: a sound card (ALSA PCM --device, default "default"; --alsa-config FILE gives a
-/// configuration text that may define it), or a board of the kind its ADname names;
-/// --board NAME records from that board. Prints one line per channel with the samples it got,
-/// then any overruns. Exit code 0 for a clean take, 1 when the list, the device or the save
-/// failed or anything was lost, 2 for bad arguments.
+/// a sound card (ALSA PCM --device, default "default"; --alsa-config FILE gives a configuration
+/// text that may define it), or with --board NAME that acquisition board ("sim-queued",
+/// "sim-polled"); a preset whose ADname names a board (DT..., PMD...) needs --board. Prints one line per
+/// channel with the samples it got, then any overruns. Exit code 0 for a clean take, 1 when the list, the
+/// device or the save failed or anything was lost, 2 for bad arguments.
 int RunRecord(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
 
 } // namespace vk27

@@ -86,13 +86,16 @@ TEST_F(CliRecordTest, FailuresSayWhatFailed)
     EXPECT_NE(run.Err.find("usage: vk27-cli record OUT"), std::string::npos);
 }
 
-TEST_F(CliRecordTest, BoardPresetsRecordFromTheSimulatedBoards)
+TEST_F(CliRecordTest, BoardPresetsRecordOnlyFromANamedBoard)
 {
-    for (const char* device : {"ADname=DT2801\n", "ADname=PMD1208\n"}) {
-        SCOPED_TRACE(device);
-        WriteList(device);
+    WriteList("ADname=DT2801\n");
+    TRun refused = Run({Folder / "board.raw", "--preset", Folder / "list.pre", "--seconds", "0.05"});
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_EQ(refused.Err, "vk27-cli record: Unsupported A/D: DT2801\n");
+    for (const char* board : {"sim-queued", "sim-polled"}) {
+        SCOPED_TRACE(board);
         const std::string out = Folder / "board.raw";
-        const TRun run = Run({out, "--preset", Folder / "list.pre", "--seconds", "0.05"});
+        const TRun run = Run({out, "--preset", Folder / "list.pre", "--seconds", "0.05", "--board", board});
         ASSERT_EQ(run.Code, 0) << run.Err;
         EXPECT_EQ(run.Out, "channel 1 mic: 400 samples\nchannel 2 egg: 400 samples\n");
         EXPECT_EQ(ReadWords16(out).size(), 800u);
