@@ -158,6 +158,8 @@ bool TRecImg::PrepareChannels()
     const double shownSec = std::min(Preset->BufSec(), Preset->DspSec());
     const std::int32_t d = RoundToCount(shownSec * 1000.0 / Preset->SampleMs());
     first->SetView(0, d, 0, d);
+    // The scroll position marks the end of the data shown: nothing has arrived yet.
+    first->SetScrollPos(0);
     return ChannelCount > 0;
 }
 

@@ -42,7 +42,14 @@ TEST_F(MCRec, RampsRunOnAcrossTheBufferWrap)
     TRecBench bench("NCHAN=3\nNSCAN=3\nsample_Hz=10000\nbufsec=30\nCH=3\nDCHAN=6\n");
     TSimBoardSetup setup;
     setup.Encoding = {12, false};
-    ASSERT_TRUE(bench.StartAndRun(Make(bench, setup), 13.0));
+    std::int32_t shown = 0;
+    ASSERT_TRUE(bench.StartAndRun(Make(bench, setup), 13.0, 1'000'000, [&](std::int64_t) {
+        // The plot follows the board: its scroll position only grows.
+        const std::int32_t now = bench.Set->GetChannel(1)->GetScrollPos();
+        EXPECT_GE(now, shown);
+        shown = now;
+    }));
+    EXPECT_GT(shown, 290000);
     EXPECT_EQ(bench.Samples(1).size(), 300000u);
     EXPECT_EQ(bench.Samples(3).size(), 150000u);
     ExpectRamp(bench, setup, 1, 1);
@@ -126,8 +133,11 @@ TEST_F(MCRec, EmptyTakeKeepsItsCursorsAtZero)
     TRecBench bench("NCHAN=1\nNSCAN=1\nsample_Hz=1000\nbufsec=5\n");
     TMCRecImg* recorder = Make(bench, {});
     ASSERT_TRUE(bench.StartAndRun(recorder, 0.0, 1'000'000, [&](std::int64_t step) {
-        if (step == 0)
-            recorder->Close();
+        if (step != 0)
+            return;
+        recorder->Close();
+        // Freed from the event loop, never inside the call that asked.
+        EXPECT_FALSE(recorder->IsFreed());
     }));
     IWaveObj* first = bench.Set->GetChannel(1);
     EXPECT_EQ(bench.Samples(1).size(), 0u);
