@@ -61,8 +61,9 @@ TEST(PlayMCh, PairsNeedOnePeriodOneLengthAndOneFile)
         EXPECT_EQ(bench.Log->Request.Channels, c.Channels) << c.What;
         bench.PlayOut();
         EXPECT_EQ(bench.Output(0), Raw(left, 0, 5000)) << c.What;
-        if (c.Channels == 2)
+        if (c.Channels == 2) {
             EXPECT_EQ(bench.Output(1), Raw(right, 0, 5000)) << c.What;
+        }
     }
 }
 

@@ -37,12 +37,16 @@ struct TPlayChannel {
 };
 
 struct TPlayBench {
-    TPlayBench() : Log(std::make_shared<TFakePlaybackLog>()) { Rebuild(); }
-
-    void Rebuild()
+    TPlayBench() : Log(std::make_shared<TFakePlaybackLog>())
     {
-        Player = std::make_unique<TPlayMCh>(std::make_unique<TFakeAudioPlayback>(Log), Host, "t_out", "",
-                                            Clock, nullptr, &Done);
+        UseDevice(std::make_unique<TFakeAudioPlayback>(Log), Host, "t_out", "");
+    }
+
+    /// A player on another device and host.
+    void UseDevice(std::unique_ptr<IAudioPlayback> device, IPlayHost& host, const std::string& name,
+                   const std::string& configText)
+    {
+        Player = std::make_unique<TPlayMCh>(std::move(device), host, name, configText, Clock, nullptr, &Done);
     }
 
     /// Replaces the set's channels; cursors at 0 and the last sample.
