@@ -186,7 +186,6 @@ void TPlayImg::StopPlaying()
     Device->Drop();
     Queue.clear();
     InUse = 0;
-    Failed = false;
     Host.Unwatch();
     Device->Close();
     Opened = false;

@@ -68,6 +68,10 @@ public:
     /// Queues one more buffer when data and a free buffer are there; whether it did.
     bool QueueOne();
 
+    /// The channels of the last Play.
+    std::int32_t GetChannelCount() const { return ChannelCount; }
+    /// The device refused a write during the last playback, which then ended early.
+    bool DeviceFailed() const { return Failed; }
     std::int32_t HeadersInUse() const { return InUse; }
     std::int32_t NextSample() const { return Next; }
 
