@@ -119,9 +119,8 @@ TEST_F(JitDlgTest, SequenceAppendsEveryRecordThatGivesAResult)
     EXPECT_EQ(Dialog->GetLogName(), Scratch / "seq.dat");
     const std::vector<std::string> lines = Lines(Read(Scratch / "seq.dat"));
     ASSERT_EQ(lines.size(), 2u); // the silent record appends nothing
-    // Appended, not concatenated: g++ 12 warns falsely on "\t" + string here.
-    EXPECT_TRUE(lines[0].ends_with(std::string("\t").append(Scratch / "first.wav")));
-    EXPECT_TRUE(lines[1].ends_with(std::string("\t").append(Scratch / "third.wav")));
+    EXPECT_TRUE(lines[0].ends_with("\t" + (Scratch / "first.wav")));
+    EXPECT_TRUE(lines[1].ends_with("\t" + (Scratch / "third.wav")));
 }
 
 TEST_F(JitDlgTest, UnwritableLogAndStopAreReported)
