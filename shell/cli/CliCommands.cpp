@@ -4,6 +4,7 @@
 #include "shell/cli/CliEpochs.h"
 #include "shell/cli/CliFormants.h"
 #include "shell/cli/CliInfo.h"
+#include "shell/cli/CliLabels.h"
 #include "shell/cli/CliReadout.h"
 #include "shell/cli/CliSpectrogram.h"
 
@@ -42,7 +43,7 @@ int RunHelp(std::span<const std::string_view> args, std::ostream& out, std::ostr
 const TCliCommand kCommands[] = {
     {&kHelpSyntax, RunHelp},       {&kConvertSyntax, RunConvert},         {&kEpochsSyntax, RunEpochs},
     {&kF0Syntax, RunF0},           {&kFormantsSyntax, RunFormants},       {&kInfoSyntax, RunInfo},
-    {&kReadoutSyntax, RunReadout}, {&kSpectrogramSyntax, RunSpectrogram},
+    {&kReadoutSyntax, RunReadout}, {&kSpectrogramSyntax, RunSpectrogram}, {&kLabelsSyntax, RunLabels},
 };
 
 } // namespace
