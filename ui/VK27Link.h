@@ -265,6 +265,7 @@ public:
 
     /// The set whose channels the panes show (not counted: the set holds the link as its layer).
     void SetMultiCh(TMultiCh* set) { Set = set; }
+    TMultiCh* GetMultiCh() const { return Set; }
     /// What the panes' "Wave plot" popup entry runs.
     void SetPlotDialog(std::function<void(TWaveSup&)> action) { PlotDialog = std::move(action); }
     /// The readout every pane shows under its cursors ("endpoints" unless changed).

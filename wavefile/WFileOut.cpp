@@ -15,6 +15,18 @@
 #include <unistd.h>
 
 namespace vk27 {
+
+const char* FormatExtension(std::int32_t format)
+{
+    switch (static_cast<TWaveFileFormat>(format)) {
+    case TWaveFileFormat::Compressed:
+        return ".acc";
+    case TWaveFileFormat::Headerless:
+        return ".raw";
+    default:
+        return ".wav";
+    }
+}
 namespace {
 
 constexpr std::int64_t kSphereHeaderBytes = 1024;

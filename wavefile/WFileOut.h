@@ -18,6 +18,9 @@ namespace vk27 {
 /// Format numbers of the Save and Export dialogs and of the automation's export.
 enum class TWaveFileFormat : std::int32_t { Own = 0, Compressed = 1, Riff = 2, Sphere = 3, Headerless = 4 };
 
+/// The extension a file of format gets, with its dot: ".acc" (1), ".raw" (4), else ".wav".
+[[nodiscard]] const char* FormatExtension(std::int32_t format);
+
 /// Which header the writer put first.
 enum class TWriterKind { None, Headerless, Own, Compressed, Sphere, Riff };
 

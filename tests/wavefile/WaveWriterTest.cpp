@@ -1,19 +1,18 @@
 // The wave writer and SaveWave over channels held in memory, written to a temporary folder
 // and read back through the reader, byte by byte where the layout matters.
+#include "tests/FileSizeLimit.h"
 #include "tests/wavefile/FakeSet.h"
 #include "wavefile/GetWave.h"
 #include "wavefile/SaveWave.h"
 #include "wavefile/WFileOut.h"
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace vk27 {
@@ -387,15 +386,11 @@ TEST_F(WaveWriterTest, FailedSavesLeaveTheOldFileWhole)
     const std::string old = "old contents";
     WriteFile(Path("keep.wav"), old);
     // A file that may not grow past 4096 bytes fails its writes as a full disk does.
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool saved20000 = Save("keep.wav", 0);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool saved20000 = true;
+    {
+        const TFileSizeLimit fullDisk(4096);
+        saved20000 = Save("keep.wav", 0);
+    }
     EXPECT_FALSE(saved20000);
     EXPECT_EQ(ReadFile(Path("keep.wav")), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder), {}), 1) << "no temporary file left";
