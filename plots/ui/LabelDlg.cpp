@@ -64,11 +64,12 @@ bool TMarkLabelDlg::CreateControls()
     CreateLabel("Final", kLabelX, 113, 50, 18, Handle);
     FinalEdit = CreateReadOnlyEdit(kFieldX, 110, 120, kRowHeight, Handle);
     CreateLabel("Lock", kLabelX, 145, 50, 18, Handle);
-    InitialLock = CreateStyledButton("initl", BS_AUTOCHECKBOX, kFieldX, 142, 60, kRowHeight, Handle, kInitialLockId);
-    FinalLock = CreateStyledButton("final endpoint", BS_AUTOCHECKBOX, kFieldX + 64, 142, 130, kRowHeight, Handle,
-                                   kFinalLockId);
-    WriteCheck =
-        CreateStyledButton("write label to file", BS_AUTOCHECKBOX, kLabelX, 176, 200, kRowHeight, Handle, kWriteId);
+    InitialLock =
+        CreateStyledButton("initl", BS_AUTOCHECKBOX, kFieldX, 142, 60, kRowHeight, Handle, kInitialLockId);
+    FinalLock = CreateStyledButton("final endpoint", BS_AUTOCHECKBOX, kFieldX + 64, 142, 130, kRowHeight,
+                                   Handle, kFinalLockId);
+    WriteCheck = CreateStyledButton("write label to file", BS_AUTOCHECKBOX, kLabelX, 176, 200, kRowHeight,
+                                    Handle, kWriteId);
     SetButtonChecked(InitialLock, store.PendingStart >= 0);
     SetButtonChecked(FinalLock, store.PendingEnd >= 0);
     SetButtonChecked(WriteCheck, true);
@@ -83,8 +84,12 @@ void TMarkLabelDlg::ShowTimes()
     TLabelStore& store = Strip->GetStore();
     IWaveObj* wave = Strip->GetWave();
     const double step = wave != nullptr ? wave->GetSamplePeriod() : store.GetTimeStep();
-    const std::int32_t start = store.PendingStart >= 0 ? store.PendingStart : wave != nullptr ? wave->GetCursor1() : 0;
-    const std::int32_t end = store.PendingEnd >= 0 ? store.PendingEnd : wave != nullptr ? wave->GetCursor2() : 0;
+    const std::int32_t start = store.PendingStart >= 0 ? store.PendingStart
+                               : wave != nullptr       ? wave->GetCursor1()
+                                                       : 0;
+    const std::int32_t end = store.PendingEnd >= 0 ? store.PendingEnd
+                             : wave != nullptr     ? wave->GetCursor2()
+                                                   : 0;
     SetText(InitialEdit, TimeText(start * step));
     SetText(FinalEdit, TimeText(end * step));
 }
@@ -163,7 +168,8 @@ bool TMarkLabelDlg::OkPressed()
     return true;
 }
 
-TViewLabelDlg::TViewLabelDlg(TLabelSup& strip, bool closingAllowed) : Strip(&strip), ClosingAllowed(closingAllowed)
+TViewLabelDlg::TViewLabelDlg(TLabelSup& strip, bool closingAllowed)
+    : Strip(&strip), ClosingAllowed(closingAllowed)
 {
 }
 
@@ -261,8 +267,8 @@ bool TTextViewSup::Load(const std::string& fileName)
 
 bool TTextViewSup::Open(TWndHandle owner)
 {
-    return CreateSupportWindow(FileNameOf(FileName), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 240, 180, 560, 400, owner,
-                               {});
+    return CreateSupportWindow(FileNameOf(FileName), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 240, 180, 560, 400,
+                               owner, {});
 }
 
 std::int32_t TTextViewSup::LinesShown()

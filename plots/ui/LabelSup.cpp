@@ -279,8 +279,8 @@ std::vector<std::string> TLabelSup::ReadoutLines()
         const TLabelStore::TLabel& label = Store.GetLabel(i);
         if (std::max(label.Start, label.End) < first || std::min(label.Start, label.End) > last)
             continue;
-        lines.push_back("Label\t" + FormatReal(label.Start * step, 0, 3) + "\t" + FormatReal(label.End * step, 0, 3) +
-                        "\tms\t" + label.Text);
+        lines.push_back("Label\t" + FormatReal(label.Start * step, 0, 3) + "\t" +
+                        FormatReal(label.End * step, 0, 3) + "\tms\t" + label.Text);
     }
     return lines;
 }
