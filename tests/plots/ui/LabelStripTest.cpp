@@ -268,6 +268,73 @@ TEST_F(LabelStripTest, LabelPlotChoosesAFileInAFolderThatExistsOrClosesTheStrip)
     EXPECT_EQ(Window->CurrentLayout().Layer.Bottom, Window->CurrentLayout().Status.Top);
 }
 
+TEST_F(LabelStripTest, AnotherWaveBringsItsOwnLabels)
+{
+    TLabelSupDlg* strip = Strip();
+    ASSERT_NE(strip, nullptr);
+    const std::string second = Folder / "Second.wav";
+    std::filesystem::copy_file(Wave, second);
+    WriteBytes(Folder / "Second.lbl", "200\t300\tonly\r\n");
+    ASSERT_TRUE(Window->OpenFile(second, false, false));
+    ASSERT_TRUE(RunUntil([&] { return !strip->GetStore().IsReading(); }));
+    EXPECT_EQ(strip->GetStore().GetFileName(), Folder / "Second.lbl");
+    ASSERT_EQ(strip->LabelCount(), 1);
+    EXPECT_EQ(strip->LabelStart(1), 200 * 16);
+}
+
+TEST_F(LabelStripTest, TheContextMenuOffersBothDialogsAndBrowseFillsTheName)
+{
+    TLabelSupDlg* strip = Strip();
+    ASSERT_NE(strip, nullptr);
+    const std::string picked = Folder / "Picked.lbl";
+    Prompter.PopupAnswers = {TLabelDraw::kChooseItem};
+    Prompter.FileAnswers = {picked};
+    bool ran = false;
+    Later([&] {
+        auto* dialog = dynamic_cast<TViewLabelDlg*>(
+            static_cast<TGenWnd*>(Adapter().GetWindowObject(Adapter().GetActiveWindow())));
+        ASSERT_NE(dialog, nullptr);
+        ran = true;
+        Click(dialog->GetBrowseButton());
+        EXPECT_EQ(GetText(dialog->GetFileEdit()), picked);
+        Ok(*dialog);
+    });
+    strip->ContextMenu(10, 10);
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(Prompter.Popups.size(), 1u);
+    ASSERT_EQ(Prompter.Popups[0].size(), 2u);
+    EXPECT_EQ(Prompter.Popups[0][0].Text, "Label");
+    EXPECT_EQ(Prompter.Popups[0][1].Text, "Mark label");
+    EXPECT_EQ(Prompter.FileTitles, std::vector<std::string>{"Select label file name"});
+    EXPECT_EQ(strip->GetStore().GetFileName(), picked);
+    // A new file takes the labels shown.
+    EXPECT_EQ(ReadBytes(picked), kLabels);
+}
+
+TEST_F(LabelStripTest, TheViewerShowsTheFileAndPagesThroughIt)
+{
+    std::string text;
+    for (int i = 1; i <= 100; ++i)
+        text += FormatLabelLine(i, i + 1.0, "line " + std::to_string(i)) + "\r\n";
+    WriteBytes(LabelFile, text);
+    TRef<TTextViewSup> viewer(New<TTextViewSup>());
+    ASSERT_TRUE(viewer->Load(LabelFile));
+    ASSERT_EQ(viewer->GetLines().size(), 100u);
+    EXPECT_EQ(viewer->GetLines()[99], FormatLabelLine(100, 101.0, "line 100"));
+    ASSERT_TRUE(viewer->Open(Window->GetHandle()));
+    EXPECT_EQ(Adapter().GetWindowText(viewer->GetHandle()), "Vowel_A.lbl");
+    viewer->MouseButton(10, 390, 1);
+    const std::int32_t page = viewer->GetTopLine();
+    EXPECT_GT(page, 0);
+    viewer->MouseButton(10, 5, 1);
+    EXPECT_EQ(viewer->GetTopLine(), 0);
+    for (int i = 0; i < 20; ++i)
+        viewer->MouseButton(10, 390, 1);
+    EXPECT_EQ(viewer->GetTopLine(), 100 - page); // the last page is full
+    viewer->DestroyPlatformWindow();
+    EXPECT_FALSE(viewer->Load(Folder / "missing.lbl"));
+}
+
 TEST_F(LabelStripTest, CopiedReadoutsListTheLabelsOfTheCursorInterval)
 {
     ASSERT_NE(Strip(), nullptr);
