@@ -13,22 +13,10 @@
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace vk27 {
 namespace {
-
-std::string ReadBytes(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const std::string& name, const std::string& bytes)
-{
-    std::ofstream(name, std::ios::binary) << bytes;
-}
 
 // Three labels of the demo's 1.2 s at 16 kHz.
 constexpr const char* kLabels = "   100.000\t  400.000\tonset\r\n"
