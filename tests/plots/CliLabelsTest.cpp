@@ -211,7 +211,9 @@ TEST_F(CliLabelsTest, PraatReadsOurTextGrid)
         GTEST_SKIP() << "praat is not installed";
     WriteBytes(Path("ours.lbl"), "   250.000\t  812.500\thello\r\n   900.000\t 1500.250\tsay \"größer\"\r\n");
     ASSERT_EQ(Run({Path("ours.lbl"), "--to-textgrid", Path("ours.TextGrid")}).Code, 0);
-    WriteBytes(Path("list.praat"), "grid = Read from file: \"" + Path("ours.TextGrid") +
+    // praat writes UTF-16 for text outside ASCII unless told otherwise.
+    WriteBytes(Path("list.praat"), "Text writing preferences: \"UTF-8\"\ngrid = Read from file: \"" +
+                                       Path("ours.TextGrid") +
                                        "\"\n"
                                        "n = Get number of intervals: 1\n"
                                        "for i to n\n"
