@@ -177,13 +177,13 @@ TMWndVK27::TMWndVK27(const std::string& startDir)
     CalPreset.Reset(New<TCalPreset>());
     RecPreset.Reset(New<TRecPreset>());
     RecPreset->SetCalPreset(CalPreset.Get());
-    TRef<TWaveFileReader> reader(New<TWaveFileReader>());
+    FileReader.Reset(New<TWaveFileReader>());
     TRef<TFiltPlot> filtPlot(New<TFiltPlot>());
     TMultiChPorts ports;
-    ports.Reader = reader.Get();
+    ports.Reader = FileReader.Get();
     ports.FiltPlot = filtPlot.Get();
     ports.MakeDescriptor = [](IRecPreset* preset, std::int32_t c) { return MakeDescriptor(preset, c); };
-    WaveList.Reset(New<TWaveFileList>(reader.Get()));
+    WaveList.Reset(New<TWaveFileList>(FileReader.Get()));
     ports.WaveList = WaveList.Get();
     TRef<IRecPreset> setPreset(New<TRecPreset>());
     setPreset->SetCalPreset(CalPreset.Get());

@@ -8,6 +8,7 @@
 #include "shell/StartMode.h"
 #include "ui/framework/MenuCtl.h"
 #include "wavefile/WFileLst.h"
+#include "wavefile/WaveFileReader.h"
 
 #include <cstdint>
 #include <memory>
@@ -180,7 +181,8 @@ private:
     std::unique_ptr<TOpenDispatch> Dispatch;
     TRef<ICalPreset> CalPreset;
     TRef<IRecPreset> RecPreset;
-    TRef<TWaveFileList> WaveList; // the set's neighbours; its recent names serve Add index
+    TRef<TWaveFileReader> FileReader; // the set's files; says why a save failed
+    TRef<TWaveFileList> WaveList;     // the set's neighbours; its recent names serve Add index
     std::unique_ptr<TFiltPreset> FiltPreset;
     std::string ShownWave;
     std::string OpeningName; ///< the file OpenWave is reading, for the set's wave-opened event
