@@ -66,6 +66,11 @@ protected:
         EXPECT_TRUE(ran);
     }
     void Ok(TGenDlg& dialog) { Adapter().ClickButton(dialog.GetOkButton()); }
+    void Grab(TGenWnd& window, const char* name)
+    {
+        if (const char* dir = std::getenv("VK27_SCREENSHOT_DIR"))
+            Adapter().TopLevelWidget(window.GetHandle())->grab().save(QDir(dir).filePath(name));
+    }
     void Click(TWndHandle button) { Adapter().ClickButton(button); }
     std::string LastBox() const { return Prompter.Boxes.empty() ? "" : Prompter.Boxes.back().Text; }
     std::string LastCaption() const { return Prompter.Boxes.empty() ? "" : Prompter.Boxes.back().Caption; }
@@ -123,8 +128,7 @@ TEST_F(LabelStripTest, SitsUnderThePlotsAndDrawsEachLabelBetweenItsTicks)
             dark = dark || image.pixelColor(x, y).lightness() < 100;
     EXPECT_TRUE(dark);
 
-    if (const char* dir = std::getenv("VK27_SCREENSHOT_DIR"))
-        Adapter().TopLevelWidget(Window->GetHandle())->grab().save(QDir(dir).filePath("labels.png"));
+    Grab(*Window, "labels.png");
 }
 
 TEST_F(LabelStripTest, ZoomingRedrawsTheLabelsOnTheNewColumns)
@@ -163,6 +167,7 @@ TEST_F(LabelStripTest, MarkingWithTheInitialLockUsesItAndTheFinalCursorThen)
         EXPECT_EQ(GetText(dialog.GetInitialEdit()), "1000.000 ms");
         EXPECT_EQ(GetText(dialog.GetFinalEdit()), "1180.000 ms");
         SetText(dialog.GetTextEdit(), "Breath");
+        Grab(dialog, "mark_label.png");
         Ok(dialog);
     });
     EXPECT_EQ(ReadBytes(LabelFile), std::string(kLabels) + "  1000.000\t 1180.000\tBreath\r\n");
@@ -232,6 +237,7 @@ TEST_F(LabelStripTest, LabelPlotChoosesAFileInAFolderThatExistsOrClosesTheStrip)
     WriteBytes(chosen, "10\t20\tx\r\n");
     WithDialog<TViewLabelDlg>(cmd::kLabel, [&](TViewLabelDlg& dialog) {
         EXPECT_EQ(GetText(dialog.GetFileEdit()), LabelFile);
+        Grab(dialog, "label_plot.png");
         SetText(dialog.GetFileEdit(), Folder / "no/such/a.lbl");
         Ok(dialog);
         EXPECT_EQ(LastBox(), "Path " + (Folder / "no/such/") + " does not exist");
