@@ -4,6 +4,7 @@
 #include "shell/cli/CliEpochs.h"
 #include "shell/cli/CliFormants.h"
 #include "shell/cli/CliInfo.h"
+#include "shell/cli/CliJitter.h"
 #include "shell/cli/CliLabels.h"
 #include "shell/cli/CliReadout.h"
 #include "shell/cli/CliRms.h"
@@ -42,9 +43,11 @@ int RunHelp(std::span<const std::string_view> args, std::ostream& out, std::ostr
 }
 
 const TCliCommand kCommands[] = {
-    {&kHelpSyntax, RunHelp},       {&kConvertSyntax, RunConvert},   {&kEpochsSyntax, RunEpochs},
-    {&kF0Syntax, RunF0},           {&kFormantsSyntax, RunFormants}, {&kInfoSyntax, RunInfo},
-    {&kReadoutSyntax, RunReadout}, {&kRmsSyntax, RunRms},           {&kSpectrogramSyntax, RunSpectrogram},
+    {&kHelpSyntax, RunHelp},         {&kConvertSyntax, RunConvert},
+    {&kEpochsSyntax, RunEpochs},     {&kF0Syntax, RunF0},
+    {&kFormantsSyntax, RunFormants}, {&kInfoSyntax, RunInfo},
+    {&kJitterSyntax, RunJitter},     {&kReadoutSyntax, RunReadout},
+    {&kRmsSyntax, RunRms},           {&kSpectrogramSyntax, RunSpectrogram},
     {&kLabelsSyntax, RunLabels},
 };
 
