@@ -15,6 +15,33 @@
 namespace vk27 {
 namespace {
 
+// W, H, status height, channels, analyses, readouts, labels, A, B: where the strip goes.
+TEST(LabelLayout, TheStripTakes25RowsAboveTheReadoutRowsAndUnderTheWindowsAboveThem)
+{
+    struct TCase {
+        const char* Name;
+        TPlotLayoutIn In;
+        TRect Strip;
+    } const cases[] = {
+        {"under the plots", {600, 400, 20, 2, 0, 0, true}, {0, 355, 600, 380}},
+        {"above two rows of readout windows", {600, 400, 20, 2, 0, 3, true}, {0, 315, 600, 340}},
+        {"under time-frequency window A", {600, 400, 20, 1, 0, 0, true, true}, {0, 355, 600, 380}},
+        {"a window too low for it", {600, 80, 20, 1, 0, 0, true}, {0, 48, 600, 60}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TPlotLayout layout = ComputePlotLayout(c.In);
+        EXPECT_EQ(layout.Labels, c.Strip);
+        // What is above it ends where it begins.
+        EXPECT_EQ(c.In.TfA ? layout.E : layout.Bottom, c.Strip.Top);
+        if (!c.In.TfA)
+            EXPECT_EQ(layout.Layer.Bottom, c.Strip.Top);
+        TPlotLayoutIn without = c.In;
+        without.Labels = false;
+        EXPECT_EQ(ComputePlotLayout(without).Labels, TRect{});
+    }
+}
+
 class LabelCopyTest : public testing::Test {
 protected:
     LabelCopyTest()
