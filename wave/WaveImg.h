@@ -80,6 +80,10 @@ public:
     /// Stores count samples (see IWaveReceiver::Receive): clipped to the space left, 16-bit
     /// stores saturate, NaN stores 0, an unknown format stores zeros.
     void Receive(const void* data, std::int32_t format, std::int32_t stride, std::int32_t count);
+    /// Allocates the sample block now, on the calling thread, so that a recorder's buffer thread
+    /// only ever writes samples and the filled count. False when there is no memory (the image
+    /// then holds nothing).
+    bool Reserve() { return Block != nullptr || (Count > 0 && CreateBlock()); }
 
     /// The samples after the filled ones, up to the count, for raw samples written in place
     /// (the block is made on the first call); empty when the image is full or its block could

@@ -7,6 +7,7 @@
 #include "shell/cli/CliJitter.h"
 #include "shell/cli/CliLabels.h"
 #include "shell/cli/CliReadout.h"
+#include "shell/cli/CliRecord.h"
 #include "shell/cli/CliRms.h"
 #include "shell/cli/CliSpectrogram.h"
 
@@ -43,12 +44,10 @@ int RunHelp(std::span<const std::string_view> args, std::ostream& out, std::ostr
 }
 
 const TCliCommand kCommands[] = {
-    {&kHelpSyntax, RunHelp},         {&kConvertSyntax, RunConvert},
-    {&kEpochsSyntax, RunEpochs},     {&kF0Syntax, RunF0},
-    {&kFormantsSyntax, RunFormants}, {&kInfoSyntax, RunInfo},
-    {&kJitterSyntax, RunJitter},     {&kReadoutSyntax, RunReadout},
-    {&kRmsSyntax, RunRms},           {&kSpectrogramSyntax, RunSpectrogram},
-    {&kLabelsSyntax, RunLabels},
+    {&kHelpSyntax, RunHelp},     {&kConvertSyntax, RunConvert},         {&kEpochsSyntax, RunEpochs},
+    {&kF0Syntax, RunF0},         {&kFormantsSyntax, RunFormants},       {&kInfoSyntax, RunInfo},
+    {&kJitterSyntax, RunJitter}, {&kReadoutSyntax, RunReadout},         {&kRecordSyntax, RunRecord},
+    {&kRmsSyntax, RunRms},       {&kSpectrogramSyntax, RunSpectrogram}, {&kLabelsSyntax, RunLabels},
 };
 
 } // namespace
