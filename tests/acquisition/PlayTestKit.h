@@ -7,6 +7,7 @@
 #include "tests/support/FakeAudioPlayback.h"
 #include "tests/wave/WaveTestUtil.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,19 @@ public:
     std::vector<EUpdateEvent*> Updates;
     std::vector<std::pair<std::string, std::string>> Shown;
     bool Watching = false;
+};
+
+/// The ends of playback the player told, and what else to do then.
+class TPlayDoneLog final : public ENotify {
+public:
+    void Notify(std::int32_t code) override
+    {
+        Told.push_back(code);
+        if (OnNotify)
+            OnNotify();
+    }
+    std::vector<std::int32_t> Told;
+    std::function<void()> OnNotify;
 };
 
 /// One channel's samples and where they come from.
@@ -90,7 +104,7 @@ struct TPlayBench {
     }
 
     TVirtualClock Clock;
-    TOwnerLog Done;
+    TPlayDoneLog Done;
     TPlayHostLog Host;
     std::shared_ptr<TFakePlaybackLog> Log;
     TRef<TMultiCh> Set = New<TMultiCh>(TMultiChPorts{});
