@@ -329,7 +329,7 @@ void TFFBCompute::RootStage(void* self, TFFBSlot& slot)
 void TFFBCompute::HandOver(EFFBList& list)
 {
     while (TFFBFrame* done = Pipe->TakeFinished())
-        list.FrameDone(*done);
+        list.AddRecord(*done);
 }
 
 void TFFBCompute::ProcessFrame(TFFBFrame* record, EFFBList& list)
@@ -367,7 +367,7 @@ void TFFBCompute::ProcessFrame(TFFBFrame* record, EFFBList& list)
     LpcSeconds += std::chrono::duration<double>(rootStart - start).count();
     RootStage(this, *slot);
     RootSeconds += SecondsSince(rootStart);
-    list.FrameDone(*record);
+    list.AddRecord(*record);
 }
 
 void TFFBCompute::FlushFrames(EFFBList& list)

@@ -19,7 +19,7 @@ namespace vk27 {
 /// Receives finished records from a sequence, in time order. Owned by its maker.
 class EFFBList {
 public:
-    virtual void FrameDone(TFFBFrame& record) = 0;
+    virtual void AddRecord(TFFBFrame& record) = 0;
 
 protected:
     ~EFFBList() = default;
@@ -132,7 +132,7 @@ public:
     virtual void ProcessFrame(TFFBFrame* record, EFFBList& list)
     {
         if (record != nullptr)
-            list.FrameDone(*record);
+            list.AddRecord(*record);
     }
     virtual void FlushFrames(EFFBList& /*list*/) {} // 4
 
@@ -213,7 +213,7 @@ public:
     /// true when the sequence came to its end.
     bool Drive(TFFBSequence& sequence, int maxIdle = 1000);
 
-    void FrameDone(TFFBFrame& record) override { Done.push_back(&record); }
+    void AddRecord(TFFBFrame& record) override { Done.push_back(&record); }
 
     [[nodiscard]] const std::vector<TFFBFrame*>& Finished() const { return Done; }
     [[nodiscard]] const std::vector<std::unique_ptr<TFFBFrame>>& Records() const { return Owned; }

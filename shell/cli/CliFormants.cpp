@@ -2,8 +2,9 @@
 
 #include "platform/module/ModuleLoader.h"
 #include "shell/cli/CliWave.h"
-#include "spectral/FFBSeq.h"
+#include "spectral/FFBList.h"
 #include "text/Numbers.h"
+#include "text/PathName.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,9 @@ struct TFormantArgs {
     std::int32_t Channel = 1;
     std::optional<std::int32_t> Order; ///< the default for the channel's rate when not given
     bool Serial = false;
+    std::string FbwOut;   ///< --fbw: the formant file as the list writes it
+    std::string GplOut;   ///< --gpl
+    std::string ReadFile; ///< --read: a formant file read back instead of computing
 };
 
 std::optional<TFormantArgs> ParseArgs(std::span<const std::string_view> args, std::ostream& err)
@@ -47,6 +51,9 @@ std::optional<TFormantArgs> ParseArgs(std::span<const std::string_view> args, st
         TCliOption::Int("--channel", parsed.Channel, 1, kMaxChannels),
         TCliOption::Int("--order", parsed.Order),
         TCliOption::Flag("--serial", parsed.Serial),
+        TCliOption::Text("--fbw", parsed.FbwOut),
+        TCliOption::Text("--gpl", parsed.GplOut),
+        TCliOption::Text("--read", parsed.ReadFile),
     };
     std::vector<std::string> files;
     if (!ParseCliArgs(kFormantsSyntax, options, args, files, err))
@@ -79,21 +86,40 @@ int RunFormants(std::span<const std::string_view> args, std::ostream& out, std::
         OpenCliWave(kFormantsSyntax.Command, parsed->FileName, parsed->Channel, env, err, exitCode);
     if (!set)
         return exitCode;
-    TRef<IWaveImg> image = CreateFormantImage(set->GetChannel(parsed->Channel)->GetImage());
-    if (!image) {
+    TFFBList list;
+    list.SetFinderLoader(loader);
+    list.SetSerial(parsed->Serial);
+    list.Attach(set->GetChannel(parsed->Channel)->GetImage());
+    if (!list.IsAttached()) {
         CliError(err, kFormantsSyntax.Command, parsed->FileName) << "channel cannot be filtered\n";
         return 1;
     }
-    const double dtMs = image->GetSamplePeriod();
-    const std::int32_t order = parsed->Order.value_or(DefaultFormantOrder(dtMs));
-    TFFBCompute compute(image.Get(), kListWeight, kListAlpha, order, loader, !parsed->Serial);
-    TFFBRun run;
-    run.Drive(compute);
-    for (const TFFBFrame* record : run.Finished()) {
+    const double dtMs = list.GetSampleIntervalMs();
+    if (!parsed->ReadFile.empty()) {
+        // A .gpl file by its extension, every other one as a formant file.
+        std::int32_t fileOrder = 0;
+        const bool gpl = EqualNoCase(ExtensionOf(parsed->ReadFile), ".gpl");
+        if (!(gpl ? list.OpenGpl(parsed->ReadFile, fileOrder) : list.OpenFbw(parsed->ReadFile, fileOrder))) {
+            CliError(err, kFormantsSyntax.Command, parsed->ReadFile) << "cannot be read\n";
+            return 1;
+        }
+    } else {
+        list.StartCompute(parsed->Order.value_or(DefaultFormantOrder(dtMs)));
+    }
+    list.Complete();
+    for (const TFFBFrame* record = list.GetFirst(); record != nullptr; record = record->Next) {
         out << FormatReal(record->FrameStart * dtMs, 0, 3) << '\t' << FormatReal(record->F1, 0, 3) << '\t'
             << FormatReal(record->F2, 0, 3) << '\t' << FormatReal(record->F3, 0, 3) << '\t'
             << FormatReal(record->LevelDb, 0, 1) << '\t' << FormatReal(record->FrameLength * dtMs, 0, 3)
             << '\n';
+    }
+    if (!parsed->FbwOut.empty() && !list.SaveFbw(parsed->FbwOut)) {
+        CliError(err, kFormantsSyntax.Command, parsed->FbwOut) << "cannot be written\n";
+        return 1;
+    }
+    if (!parsed->GplOut.empty() && !list.SaveGpl(parsed->GplOut)) {
+        CliError(err, kFormantsSyntax.Command, parsed->GplOut) << "cannot be written\n";
+        return 1;
     }
     return 0;
 }
