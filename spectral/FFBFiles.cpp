@@ -159,9 +159,8 @@ TFFBOpenLPC::TFFBOpenLPC(std::string_view text, IWaveImg* source)
         if (isFirst && f.size() > 6 && f[6] > 0.0)
             ListOrder = FileValue(f[6], 1);
         TLine line;
-        // Negative times and lines that go back in time are no frames of this channel.
-        if (f[0] < 0.0)
-            return;
+        // A frame may start before the channel (the first epoch's quarter period); a line that
+        // goes back in time is skipped.
         line.Start = RoundToInt32(f[0] / period);
         if (!Lines.empty() && line.Start < Lines.back().Start)
             return;
@@ -265,7 +264,7 @@ TFFBOpenGPL::TFFBOpenGPL(std::string_view text, IWaveImg* source) : Source(sourc
 {
     ListOrder = std::clamp(RoundToInt32(1.0 / PeriodMs) + 2, 1, kMaxFileValue);
     ForEachLine(text, 4 + kMaxLpcOrder, [&](const std::vector<double>& f) {
-        if (f.empty() || f[0] < 0.0)
+        if (f.empty())
             return;
         TLine line;
         line.Epoch = RoundToInt32(f[0] / PeriodMs);

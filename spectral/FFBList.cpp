@@ -65,6 +65,7 @@ void TFFBList::FreeRecords()
     Backup = LastNew = nullptr;
     FreeChain(First, false);
     First = Head = Handed = nullptr;
+    Early.clear();
     std::fill(Index.begin(), Index.end(), nullptr);
     IndexCount = 0;
     CoveredEnd = 0;
@@ -104,18 +105,22 @@ void TFFBList::Attach(IWaveImg* channel)
     Index.assign(static_cast<std::size_t>(BinCount), nullptr);
 }
 
-void TFFBList::Install(std::unique_ptr<TFFBSequence> sequence)
+void TFFBList::Install(std::unique_ptr<TFFBSequence> sequence, std::int32_t order)
 {
     FreeRecords();
+    if (!Source)
+        return;
     Sequence = std::move(sequence);
+    Order = ClampLpcOrder(order);
+    Computed = Modified = false;
 }
 
 void TFFBList::StartCompute(std::int32_t order)
 {
     if (!Source)
         return;
-    Order = ClampLpcOrder(order);
-    Install(std::make_unique<TFFBCompute>(Source.Get(), kRunWeight, kRunAlpha, Order, Loader, !Serial));
+    Install(std::make_unique<TFFBCompute>(Source.Get(), kRunWeight, kRunAlpha, order, Loader, !Serial),
+            order);
     Computed = true;
     Modified = false;
 }
@@ -128,9 +133,8 @@ bool TFFBList::OpenFbw(const std::string& fileName, std::int32_t& order)
     std::unique_ptr<TFFBOpenLPC> reader = TFFBOpenLPC::Open(fileName, Source.Get());
     if (!reader)
         return false;
-    Order = order = reader->GetListOrder();
-    Sequence = std::move(reader);
-    Computed = Modified = false;
+    order = reader->GetListOrder();
+    Install(std::move(reader), order);
     return true;
 }
 
@@ -142,9 +146,8 @@ bool TFFBList::OpenGpl(const std::string& fileName, std::int32_t& order)
     std::unique_ptr<TFFBOpenGPL> reader = TFFBOpenGPL::Open(fileName, Source.Get());
     if (!reader)
         return false;
-    Order = order = reader->GetListOrder();
-    Sequence = std::move(reader);
-    Computed = Modified = false;
+    order = reader->GetListOrder();
+    Install(std::move(reader), order);
     return true;
 }
 
@@ -220,11 +223,24 @@ void TFFBList::Complete()
 
 void TFFBList::AddRecord(TFFBFrame& record)
 {
-    // Records come in the order they were created; one out of turn is a fault of the sequence and
-    // is not indexed, so that nothing reads a record still being computed.
-    TFFBFrame* expected = Handed != nullptr ? Handed->Next : First;
-    if (&record != expected)
+    // Records are indexed in the order they were created: one that comes before an earlier one
+    // waits for it, so that nothing reads a record still being computed.
+    if (&record != (Handed != nullptr ? Handed->Next : First)) {
+        Early.push_back(&record);
         return;
+    }
+    IndexRecord(record);
+    while (Handed->Next != nullptr && !Early.empty()) {
+        const auto waiting = std::find(Early.begin(), Early.end(), Handed->Next);
+        if (waiting == Early.end())
+            break;
+        Early.erase(waiting);
+        IndexRecord(*Handed->Next);
+    }
+}
+
+void TFFBList::IndexRecord(TFFBFrame& record)
+{
     Handed = &record;
     const std::int64_t end = std::clamp<std::int64_t>(SpanEndOf(record), 0, SampleCount);
     CoveredEnd = static_cast<std::int32_t>(std::max<std::int64_t>(CoveredEnd, end));
@@ -233,7 +249,7 @@ void TFFBList::AddRecord(TFFBFrame& record)
         Index[static_cast<std::size_t>(IndexCount++)] = nullptr;
     if (record.SpanLength <= 0 || CoveredEnd <= 0)
         return;
-    // Bins already given to a later part of time keep their records.
+    // Index already given to a later part of time keep their records.
     const std::int32_t lastBin = BinOf(std::int64_t{CoveredEnd} - 1);
     while (IndexCount <= lastBin && IndexCount < BinCount)
         Index[static_cast<std::size_t>(IndexCount++)] = &record;

@@ -48,6 +48,8 @@ public:
     void StartCompute(std::int32_t order);
     /// Clears the records and installs a reader of the file; false (the list empty) when no channel
     /// is attached or the file cannot be read. order is the order the file states.
+    /// Clears the records and installs a sequence of the caller's (flags as for a file read).
+    void Install(std::unique_ptr<TFFBSequence> sequence, std::int32_t order);
     bool OpenFbw(const std::string& fileName, std::int32_t& order);
     bool OpenGpl(const std::string& fileName, std::int32_t& order);
     /// Finishes the computation, then writes every record; false when there is none or the file
@@ -114,8 +116,8 @@ public:
     [[nodiscard]] bool IsModified() const { return Modified; }
 
 private:
-    void Install(std::unique_ptr<TFFBSequence> sequence);
     void FreeRecords();
+    void IndexRecord(TFFBFrame& record);
     void FreeChain(TFFBFrame* record, bool throughPrev);
     [[nodiscard]] TFFBFrame* LastStartingBy(TFFBFrame* from, std::int32_t last) const;
     [[nodiscard]] TFFBFrame* RangeStart(std::int32_t first, std::int32_t last);
@@ -125,7 +127,7 @@ private:
     [[nodiscard]] std::int32_t BinOf(std::int64_t sample) const;
 
     TFFBFrame* Head = nullptr;
-    std::vector<TFFBFrame*> Index;
+    std::vector<TFFBFrame*> Index; ///< the index: the record at the start of each bin
     std::int32_t IndexCount = 0;
     std::int32_t BinCount = 0;
     std::int32_t BinSize = 1;
@@ -150,6 +152,7 @@ private:
     TFFBFrame* Handed = nullptr; ///< the last record handed over
     IEpochFinderLoader* Loader = nullptr;
     bool Serial = false;
+    std::vector<TFFBFrame*> Early;  ///< handed over before an earlier record
     std::int32_t ChannelCount = -1; ///< the attached channel's sample count (-1: none)
     double ChannelPeriod = 0.0;
 };
