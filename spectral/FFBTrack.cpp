@@ -2,12 +2,16 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vk27 {
 namespace {
 
 constexpr int kHypotheses = 24;
+/// The hypotheses are ordered by the candidates they need: with m candidates the first
+/// kPossible[m] of them can hold.
+constexpr std::size_t kPossible[] = {1, 4, 8, 12, 18, 24};
 constexpr int kMaxCandidates = 5;
 constexpr float kCandidateLimitKHz = 4.2f;
 constexpr float kCandidateWidthKHz = 0.7f;
@@ -33,6 +37,13 @@ constexpr THypothesis kTable[kHypotheses] = {
 struct TCandidate {
     double F = 0.0;  ///< kHz
     double Bw = 0.0; ///< kHz
+};
+
+/// What each hypothesis assigns in one record, laid out for the transition costs: per formant and
+/// hypothesis the candidate's frequency and bandwidth, 1 when assigned (else 0), and
+/// 10 (bandwidth - 1)^2, the cost of a formant assigned on one side only (0 when unassigned).
+struct TAssigned {
+    std::array<std::array<double, kHypotheses>, 3> F{}, Bw{}, Has{}, Lone{};
 };
 
 struct TTrackRecord {
@@ -72,25 +83,38 @@ double LocalCost(const TTrackRecord& t, const THypothesis& h)
     return cost;
 }
 
-double TransitionCost(const TTrackRecord& a, const THypothesis& ha, const TTrackRecord& b,
-                      const THypothesis& hb)
+void Assign(const TTrackRecord& t, TAssigned& a)
 {
-    double cost = 0.0;
-    for (int k = 0; k < 3; ++k) {
-        const int ca = ha.Formant[static_cast<std::size_t>(k)], cb = hb.Formant[static_cast<std::size_t>(k)];
-        if (ca > 0 && cb > 0) {
-            const TCandidate& x = a.Candidates[static_cast<std::size_t>(ca - 1)];
-            const TCandidate& y = b.Candidates[static_cast<std::size_t>(cb - 1)];
-            const double df = x.F - y.F, dbw = x.Bw - y.Bw;
-            cost += 10.0 * df * df + 10.0 * dbw * dbw;
-        } else if (ca > 0 || cb > 0) {
-            const double d = (ca > 0 ? a.Candidates[static_cast<std::size_t>(ca - 1)].Bw
-                                     : b.Candidates[static_cast<std::size_t>(cb - 1)].Bw) -
-                             1.0;
-            cost += 10.0 * d * d;
+    for (int h = 0; h < kHypotheses; ++h) {
+        const auto i = static_cast<std::size_t>(h);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const int c = kTable[h].Formant[k];
+            const bool has = c > 0 && c <= t.Count;
+            const TCandidate candidate = has ? t.Candidates[static_cast<std::size_t>(c - 1)] : TCandidate{};
+            a.F[k][i] = candidate.F;
+            a.Bw[k][i] = candidate.Bw;
+            a.Has[k][i] = has ? 1.0 : 0.0;
+            a.Lone[k][i] = has ? 10.0 * (candidate.Bw - 1.0) * (candidate.Bw - 1.0) : 0.0;
         }
     }
-    return cost;
+}
+
+/// The transition costs from each of the first `possible` hypotheses of the previous record to
+/// hypothesis h of the current one, plus the previous accumulated costs.
+void Transitions(const TAssigned& before, const std::array<double, kHypotheses>& accumulated,
+                 std::size_t possible, const TAssigned& now, std::size_t h,
+                 std::array<double, kHypotheses>& total)
+{
+    total = accumulated;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double f = now.F[k][h], bw = now.Bw[k][h], has = now.Has[k][h], lone = now.Lone[k][h];
+        for (std::size_t i = 0; i < possible; ++i) {
+            const double df = before.F[k][i] - f, dbw = before.Bw[k][i] - bw;
+            const double both = before.Has[k][i] * has;
+            total[i] +=
+                both * (10.0 * df * df + 10.0 * dbw * dbw) + (1.0 - both) * (before.Lone[k][i] + lone);
+        }
+    }
 }
 
 bool Linked(const TTrackRecord& previous, const TTrackRecord& current, double periodMs)
@@ -117,6 +141,10 @@ void TrackFormants(TFFBFrame* first, TFFBFrame* last, double periodMs)
     if (first == nullptr || last == nullptr)
         return;
     std::vector<TTrackRecord> track;
+    std::size_t count = 1;
+    for (const TFFBFrame* r = first; r != last && r->Next != nullptr; r = r->Next)
+        ++count;
+    track.reserve(count);
     for (TFFBFrame* record = first;; record = record->Next) {
         TTrackRecord& t = track.emplace_back();
         t.Record = record;
@@ -126,30 +154,35 @@ void TrackFormants(TFFBFrame* first, TFFBFrame* last, double periodMs)
         if (record == last || record->Next == nullptr)
             break;
     }
+    // What each hypothesis assigns in the previous and the current record.
+    TAssigned buffers[2];
+    TAssigned* before = &buffers[0];
+    TAssigned* now = &buffers[1];
+    Assign(track.front(), *now);
     for (std::size_t r = 1; r < track.size(); ++r) {
         const TTrackRecord& previous = track[r - 1];
         TTrackRecord& current = track[r];
+        std::swap(before, now);
+        Assign(current, *now);
         if (!Linked(previous, current, periodMs))
             continue;
-        for (int h = 0; h < kHypotheses; ++h) {
-            double& cost = current.Cost[static_cast<std::size_t>(h)];
-            if (cost >= kInfinite)
-                continue;
+        std::array<double, kHypotheses> total{};
+        const std::size_t possible = kPossible[previous.Count];
+        for (std::size_t h = 0; h < kPossible[current.Count]; ++h) {
+            double& cost = current.Cost[h];
+            Transitions(*before, previous.Cost, possible, *now, h, total);
+            // The lowest total from a predecessor of finite cost, the first on ties.
             double best = kInfinite;
             int from = -1;
-            for (int i = 0; i < kHypotheses; ++i) {
-                const double before = previous.Cost[static_cast<std::size_t>(i)];
-                if (before >= kInfinite)
-                    continue;
-                const double total = TransitionCost(previous, kTable[i], current, kTable[h]) + before;
-                if (total < best) {
-                    best = total;
-                    from = i;
+            for (std::size_t i = 0; i < possible; ++i) {
+                if (total[i] < best) {
+                    best = total[i];
+                    from = static_cast<int>(i);
                 }
             }
-            if (from >= 0 && best < kInfinite) {
+            if (from >= 0) {
                 cost += best;
-                current.Back[static_cast<std::size_t>(h)] = static_cast<std::int8_t>(from + 1);
+                current.Back[h] = static_cast<std::int8_t>(from + 1);
             }
         }
     }
