@@ -45,7 +45,7 @@ bool TFiltPreset::ForEachHPF(bool checkOnly, bool stopAtFirst)
 bool TFiltPreset::ApplyHPFSection(IStrIn& section, bool checkOnly)
 {
     std::int32_t channel = 0;
-    double cutoffHz = 50.0;
+    double cutoffHz = kDefaultHighPassHz;
     char line[kStrLineLength];
     for (;;) {
         section.ReadLine(line, kStrLineLength);

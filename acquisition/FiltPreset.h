@@ -9,10 +9,10 @@ namespace vk27 {
 /// Owned by the main window. Only `filter=HPF` sections are known; others are skipped.
 class TFiltPreset {
 public:
-    /// target: the channel set the filters go to (one reference held; nil applies nothing).
+    /// target: the channel set the filters go to (one reference held; null applies nothing).
     explicit TFiltPreset(IMultiWaveObj* target);
 
-    /// The body of the preset list's filt section, or nil; one reference held.
+    /// The body of the preset list's filt section, or null; one reference held.
     void SetFilterSection(IStrIn* section) { Section.Reset(section); }
     IStrIn* FilterSection() const { return Section.Get(); }
     /// Whether some section names an existing channel and a positive cutoff.

@@ -2,15 +2,27 @@
 #include "acquisition/LogInput.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace vk27 {
+
+namespace {
+
+/// x / 32768 spans -1 .. 1 over the 16-bit counts.
+constexpr double kFullScale = 32768.0;
+/// Half scale maps to itself: the curve is scaled to pass through it.
+constexpr double kHalfScale = 16384.0;
+constexpr double kLargest = std::numeric_limits<std::int16_t>::max();
+constexpr double kSmallest = std::numeric_limits<std::int16_t>::min();
+
+} // namespace
 
 std::int16_t ExpandLogInput(std::int16_t count, double log2Range)
 {
     if (log2Range == 0.0 || !std::isfinite(log2Range))
         return count;
-    const double exponent = log2Range * count / 32768.0;
+    const double exponent = log2Range * count / kFullScale;
     const double span = log2Range / 2.0;
     // expm1 keeps 2^a - 1 exact for the small exponents of a short range.
     const double denominator = std::expm1(span * std::numbers::ln2);
@@ -22,17 +34,17 @@ std::int16_t ExpandLogInput(std::int16_t count, double log2Range)
     // then 2^(a - b) to double precision.
     if (std::isnan(ratio))
         ratio = std::exp2(exponent - span);
-    const double y = std::nearbyint(16384.0 * ratio);
-    if (y >= 32767.0)
-        return 32767;
-    if (y <= -32768.0)
-        return -32768;
+    const double y = std::nearbyint(kHalfScale * ratio);
+    if (y >= kLargest)
+        return std::numeric_limits<std::int16_t>::max();
+    if (y <= kSmallest)
+        return std::numeric_limits<std::int16_t>::min();
     return static_cast<std::int16_t>(y);
 }
 
 TLogExpansion::TLogExpansion(double log2Range)
 {
-    for (std::int32_t i = 0; i < 65536; ++i)
+    for (std::int32_t i = 0; i < kCounts; ++i)
         Table[static_cast<std::size_t>(i)] = ExpandLogInput(static_cast<std::int16_t>(i - kBias), log2Range);
 }
 

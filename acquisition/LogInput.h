@@ -27,8 +27,9 @@ public:
     void Apply(std::span<std::int16_t> counts) const;
 
 private:
-    static constexpr std::int32_t kBias = 32768;
-    std::array<std::int16_t, 65536> Table;
+    static constexpr std::int32_t kBias = 32768;       // the table starts at count -32768
+    static constexpr std::int32_t kCounts = 2 * kBias; // every 16-bit count
+    std::array<std::int16_t, kCounts> Table;
 };
 
 } // namespace vk27

@@ -44,29 +44,37 @@ class TCalPreset : public ICalPreset {
 public:
     TCalPreset() = default;
 
-    /// Replaces every entry by those of a calibration section; nil reads as an empty section.
+    /// Replaces every entry by those of a calibration section; null reads as an empty section.
     void ReadPreset(IStrIn* reader) override;
-    /// Writes the entries, optional lines left out at their defaults. Nil does nothing.
+    /// Writes the entries, optional lines left out at their defaults. Null does nothing.
     void WritePreset(IStrOut* writer) override;
     std::int32_t EntryCount() override { return Count; }
     std::int32_t IndexOfName(const char* name) override;
-    std::int32_t EntryADChannel(std::int32_t i) override;
-    std::int32_t EntryGain(std::int32_t i) override;
-    std::int32_t EntryResolution(std::int32_t i) override;
-    void SetEntryRange(double x, std::int32_t i) override;
-    double EntryRange(std::int32_t i) override;
-    void SetEntryOffset(double x, std::int32_t i) override;
-    double EntryOffset(std::int32_t i) override;
-    void SetEntryLog2Range(double x, std::int32_t i) override;
-    double EntryLog2Range(std::int32_t i) override;
+    /// Outside 1..EntryCount the getters answer -1 (A/D channel), 0 or "", the setters do nothing.
+    std::int32_t EntryADChannel(std::int32_t i) override { return Field(i, &TCalEntry::ADChan, -1); }
+    std::int32_t EntryGain(std::int32_t i) override { return Field(i, &TCalEntry::Gain, 0); }
+    std::int32_t EntryResolution(std::int32_t i) override { return Field(i, &TCalEntry::Res, 0); }
+    void SetEntryRange(double x, std::int32_t i) override { SetReal(i, &TCalEntry::Range, x); }
+    double EntryRange(std::int32_t i) override { return Field(i, &TCalEntry::Range, 0.0); }
+    void SetEntryOffset(double x, std::int32_t i) override { SetReal(i, &TCalEntry::Offset, x); }
+    double EntryOffset(std::int32_t i) override { return Field(i, &TCalEntry::Offset, 0.0); }
+    void SetEntryLog2Range(double x, std::int32_t i) override { SetReal(i, &TCalEntry::Log2Range, x); }
+    double EntryLog2Range(std::int32_t i) override { return Field(i, &TCalEntry::Log2Range, 0.0); }
     void SetEntryUnits(const char* text, std::int32_t i) override;
     void EntryUnits(char* buffer, std::int32_t size, std::int32_t i) override;
 
-    /// Entry i (1..EntryCount), nil outside.
+    /// Entry i (1..EntryCount), null outside.
     const TCalEntry* Entry(std::int32_t i) const;
 
 private:
     TCalEntry* At(std::int32_t i);
+    template <class T>
+    T Field(std::int32_t i, T TCalEntry::*field, T outside) const
+    {
+        const TCalEntry* entry = Entry(i);
+        return entry != nullptr ? entry->*field : outside;
+    }
+    void SetReal(std::int32_t i, double TCalEntry::*field, double x);
 
     std::array<TCalEntry, kMaxCalEntries> Entries{};
     std::int32_t Count = 0;
@@ -78,9 +86,8 @@ private:
 class TRecPreset : public IRecPreset {
 public:
     TRecPreset() = default;
-    ~TRecPreset();
 
-    /// Reads a recording section (nil reads as an empty one); PresetName := name.
+    /// Reads a recording section (null reads as an empty one); PresetName := name.
     void ReadPreset(IStrIn* reader, const char* name) override;
     /// n sound-card channels (n limited to 32) each at its own scan position.
     void SetDefaultLayout(std::int32_t channelCount) override;
@@ -88,8 +95,8 @@ public:
     void AssignPreset(IRecPreset* source) override;
     bool AnyCalibrated() override;
     bool IsCalibrated(std::int32_t c) override { return LookUp(c) >= 1; }
-    void SetCalPreset(ICalPreset* cal) override { AssignRef(CalPreset, cal); }
-    ICalPreset* GetCalPreset() override { return CalPreset; }
+    void SetCalPreset(ICalPreset* cal) override { CalPreset.Reset(cal); }
+    ICalPreset* GetCalPreset() override { return CalPreset.Get(); }
     void SetSessionName(const char* name) override { SessionText = name != nullptr ? name : ""; }
     void SessionName(char* buffer, std::int32_t size) override { CopyTextOut(SessionText, buffer, size); }
     void SetRecordingName(const char* name) override { RecordingText = name != nullptr ? name : ""; }
@@ -113,8 +120,14 @@ public:
     void ChannelName(char* buffer, std::int32_t size, std::int32_t c) override;
     std::int32_t OChan(std::int32_t c) override { return Valid(c) ? ScanOffsets[c] : 0; }
     std::int32_t DChan(std::int32_t c) override { return Valid(c) ? ScanSteps[c] : 0; }
-    std::int32_t ADChannel(std::int32_t c) override;
-    std::int32_t ChannelGain(std::int32_t c) override;
+    /// The calibrated values come from channel c's calibration entry; without one a channel of
+    /// the preset has A/D channel c - 1, gain 1, range 20, offset 0, log2 range 0 and "Volts",
+    /// and a channel outside 1..NChan 0 or "". The setters change the entry, or nothing.
+    std::int32_t ADChannel(std::int32_t c) override
+    {
+        return FromEntry(c, &ICalPreset::EntryADChannel, c - 1, 0);
+    }
+    std::int32_t ChannelGain(std::int32_t c) override { return FromEntry(c, &ICalPreset::EntryGain, 1, 0); }
     std::int32_t ChannelResolution(std::int32_t c) override;
     std::int32_t OwnResolution(std::int32_t c) override { return Valid(c) ? Resolutions[c] : 0; }
     /// Real setters ignore values that are not finite.
@@ -124,13 +137,22 @@ public:
     double DspSec() override { return DisplaySec; }
     void SetSampleMs(double periodMs) override;
     double SampleMs() override { return PeriodMs; }
-    void SetChannelRange(double x, std::int32_t c) override;
-    double ChannelRange(std::int32_t c) override;
-    void SetChannelOffset(double x, std::int32_t c) override;
-    double ChannelOffset(std::int32_t c) override;
-    void SetChannelLog2Range(double x, std::int32_t c) override;
-    double ChannelLog2Range(std::int32_t c) override;
-    void SetChannelUnits(const char* text, std::int32_t c) override;
+    void SetChannelRange(double x, std::int32_t c) override { ToEntry(c, &ICalPreset::SetEntryRange, x); }
+    double ChannelRange(std::int32_t c) override { return FromEntry(c, &ICalPreset::EntryRange, 20.0, 0.0); }
+    void SetChannelOffset(double x, std::int32_t c) override { ToEntry(c, &ICalPreset::SetEntryOffset, x); }
+    double ChannelOffset(std::int32_t c) override { return FromEntry(c, &ICalPreset::EntryOffset, 0.0, 0.0); }
+    void SetChannelLog2Range(double x, std::int32_t c) override
+    {
+        ToEntry(c, &ICalPreset::SetEntryLog2Range, x);
+    }
+    double ChannelLog2Range(std::int32_t c) override
+    {
+        return FromEntry(c, &ICalPreset::EntryLog2Range, 0.0, 0.0);
+    }
+    void SetChannelUnits(const char* text, std::int32_t c) override
+    {
+        ToEntry(c, &ICalPreset::SetEntryUnits, text);
+    }
     void ChannelUnits(char* buffer, std::int32_t size, std::int32_t c) override;
 
 private:
@@ -139,8 +161,25 @@ private:
     bool Valid(std::int32_t c) const { return c >= 1 && c <= ChannelCount && c <= kMaxChannels; }
     /// The calibration entry of channel c, or 0 when it is not looked up.
     std::int32_t LookUp(std::int32_t c);
+    /// What channel c's calibration entry answers to get; uncalibrated without an entry, outside
+    /// for a channel outside 1..NChan.
+    template <class T>
+    T FromEntry(std::int32_t c, T (ICalPreset::*get)(std::int32_t), T uncalibrated, T outside)
+    {
+        if (!Valid(c))
+            return outside;
+        const std::int32_t k = LookUp(c);
+        return k >= 1 ? (CalPreset.Get()->*get)(k) : uncalibrated;
+    }
+    /// Hands the value to channel c's calibration entry through set; nothing without one.
+    template <class T>
+    void ToEntry(std::int32_t c, void (ICalPreset::*set)(T, std::int32_t), T value)
+    {
+        if (const std::int32_t k = LookUp(c); k >= 1)
+            (CalPreset.Get()->*set)(value, k);
+    }
 
-    ICalPreset* CalPreset = nullptr; // counted
+    TRef<ICalPreset> CalPreset;
     std::int32_t ViewNumber = 0;
     std::string Name;
     std::string DeviceName;
@@ -163,15 +202,15 @@ private:
 };
 
 /// Sets the save format from a `save_format=` word ("default", "cmprs", "RIFF", "SPHERE",
-/// "nohdr", exact); false, and nothing changed, for another word or a nil preset.
+/// "nohdr", exact); false, and nothing changed, for another word or a null preset.
 bool SetSaveFormatByName(IRecPreset* preset, const char* word);
-/// The word of a save format code; nil outside 0..4.
+/// The word of a save format code; null outside 0..4.
 const char* SaveFormatWord(std::int32_t format);
 
 /// A new descriptor (count 0, for the caller to hold) of channel c of the preset (channel 1
 /// when c is past NChan). A period that is not finite and positive is taken as 22050 Hz; a
 /// sample count outside 0..2^31-1 gives an empty channel (CheckRecPreset refuses such presets).
-/// Nil preset: the descriptor's defaults.
+/// Null preset: the descriptor's defaults.
 TWaveDescriptorC* MakeDescriptor(IRecPreset* preset, std::int32_t c);
 
 /// Finds the plot preset of list that fits the waves just opened and reads it into preset: by

@@ -10,6 +10,18 @@ namespace vk27 {
 
 namespace {
 
+/// The longest interval still counted as one frame is a 55th of a second: no display refreshes
+/// slower, so a longer wait means frames were missed.
+constexpr std::int64_t kSlowestFramesPerSecond = 55;
+/// Once measured, the phase is re-locked to a real frame at every multiple of this state, and
+/// once more at kEarlyRelock, soon after the first, while the measured period is still young.
+constexpr std::int32_t kRelockEvery = 100;
+constexpr std::int32_t kEarlyRelock = 140;
+/// The period is then refined over a baseline of real frames that restarts at kBaselineStart
+/// each time the state passes kBaselineEnd: it spans at most 100 frames, so it follows drift.
+constexpr std::int32_t kBaselineStart = 201;
+constexpr std::int32_t kBaselineEnd = 300;
+
 class TSteadyCounter final : public IPerfCounter {
 public:
     std::int64_t Frequency() override { return 1000000000; }
@@ -100,7 +112,7 @@ VerticalSync::VerticalSync(IPerfCounter& counter, IFrameSource* frames) : Counte
 void VerticalSync::Create()
 {
     const std::int64_t frequency = Counter.Frequency();
-    MaxPeriod = frequency > 0 ? frequency / 55 : 0;
+    MaxPeriod = frequency > 0 ? frequency / kSlowestFramesPerSecond : 0;
     State = 0;
 }
 
@@ -108,7 +120,7 @@ void VerticalSync::WaitFrame()
 {
     if (Frames == nullptr)
         return;
-    const bool predicted = State > kMeasureFrames && State != 140 && State % 100 != 0;
+    const bool predicted = State > kMeasureFrames && State != kEarlyRelock && State % kRelockEvery != 0;
     // A period of 0 cannot be predicted from (a frame source that answered at once); the real
     // frame below measures it again.
     if (predicted && FramePeriod > 0) {
@@ -126,7 +138,7 @@ void VerticalSync::WaitFrame()
     if (State <= 0)
         RefTick = now;
     if (State < 0) {
-        State = 201;
+        State = kBaselineStart;
     } else if (State == 0) {
         FramePeriod = 0;
         State = 1;
@@ -152,9 +164,9 @@ void VerticalSync::WaitFrame()
         if (span > 0)
             FramePeriod = span / frames;
         ++State;
-        if (State > 300) {
+        if (State > kBaselineEnd) {
             RefTick = now;
-            State = 201;
+            State = kBaselineStart;
         }
     }
     LastTick = now;

@@ -88,7 +88,7 @@ private:
     std::int64_t LastTick = 0;
     std::int64_t RefTick = 0;
     std::int64_t FramePeriod = 0;
-    /// Longest interval still counted as one frame: frequency / 55.
+    /// Longest interval still counted as one frame, in counts.
     std::int64_t MaxPeriod = 0;
     std::int32_t State = 0;
 };

@@ -20,7 +20,6 @@ public:
     void ProcessBackward(float* buffer, std::int32_t last);
 
     [[nodiscard]] std::int32_t GetSectionCount() const { return SectionCount; }
-    [[nodiscard]] float GetCutoff() const { return Cutoff; }
 
 private:
     std::int32_t SectionCount;

@@ -20,11 +20,11 @@ public:
     static constexpr std::int32_t kMaxFilters = 64;
     static constexpr std::int32_t kMaxAddedFiles = 31;
 
-    /// console (nil for none) is handed to every filter applied; one reference is held.
+    /// console (null for none) is handed to every filter applied; one reference is held.
     /// folderExists answers for the mapping of added files (the file system by default).
     explicit TFiltPlot(IConsoleOutC* console = nullptr, TFolderExists folderExists = {});
 
-    /// Applies filter to wave (nil: the set's selected channel): into a new channel linked to
+    /// Applies filter to wave (null: the set's selected channel): into a new channel linked to
     /// it, or over it when it may be discarded without asking. False when there is no channel,
     /// no new channel can be added or the channel may not be discarded. On success the filter
     /// is recorded (one reference held) while fewer than 64 are.

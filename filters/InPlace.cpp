@@ -44,52 +44,20 @@ void TDif1::Process(float* buffer, std::int32_t last, std::int32_t first)
     XPrev = xPrev;
 }
 
-void TLPF1::Design(double dtMs)
+void TFirstOrderInPlace::Design(double dtMs)
 {
-    Identity = !PoleFor(TauMs, dtMs, P);
-    Gain = (1.0 - P) / 2.0;
-    XPrev = 0.0;
-    YPrev = 0.0;
+    double p = 0.0;
+    Identity = !PoleFor(TauMs, dtMs, p);
+    if (Kind == TFirstOrderKind::LowPass)
+        Section.Design((1.0 - p) / 2.0, 1.0, p);
+    else
+        Section.Design(2.0 / (1.0 + p), -1.0, p);
 }
 
-void TLPF1::Process(float* buffer, std::int32_t last, std::int32_t first)
+void TFirstOrderInPlace::Process(float* buffer, std::int32_t last, std::int32_t first)
 {
-    if (Identity)
-        return;
-    double xPrev = XPrev, yPrev = YPrev;
-    for (std::int32_t i = first; i <= last; ++i) {
-        const double x = buffer[i];
-        const double y = (x + xPrev) * Gain + P * yPrev;
-        buffer[i] = static_cast<float>(y);
-        xPrev = x;
-        yPrev = y;
-    }
-    XPrev = xPrev;
-    YPrev = yPrev;
-}
-
-void THPF1::Design(double dtMs)
-{
-    Identity = !PoleFor(TauMs, dtMs, P);
-    Gain = 2.0 / (1.0 + P);
-    XPrev = 0.0;
-    YPrev = 0.0;
-}
-
-void THPF1::Process(float* buffer, std::int32_t last, std::int32_t first)
-{
-    if (Identity)
-        return;
-    double xPrev = XPrev, yPrev = YPrev;
-    for (std::int32_t i = first; i <= last; ++i) {
-        const double x = buffer[i];
-        const double y = (x - xPrev) * Gain + P * yPrev;
-        buffer[i] = static_cast<float>(y);
-        xPrev = x;
-        yPrev = y;
-    }
-    XPrev = xPrev;
-    YPrev = yPrev;
+    if (!Identity)
+        Section.Process(buffer, first, last);
 }
 
 } // namespace vk27

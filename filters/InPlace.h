@@ -2,6 +2,8 @@
 // filters and analyses (the glottal analysis chains them). Plain objects, not counted.
 #pragma once
 
+#include "filters/FirstOrder.h"
+
 #include <cstdint>
 
 namespace vk27 {
@@ -32,37 +34,34 @@ private:
     double XPrev = 0.0;
 };
 
-/// First-order low-pass (unit DC gain) with time constant tauMs; tauMs <= 0 is the identity.
-class TLPF1 : public TInPlace {
+enum class TFirstOrderKind { LowPass, HighPass };
+
+/// A first-order stage with time constant tauMs and pole p = e^(-dt/tau); tauMs <= 0 (or a
+/// pair that gives no usable pole) is the identity.
+class TFirstOrderInPlace : public TInPlace {
 public:
-    explicit TLPF1(double tauMs) : TauMs(tauMs) {}
+    TFirstOrderInPlace(TFirstOrderKind kind, double tauMs) : Kind(kind), TauMs(tauMs) {}
     void Design(double dtMs) override;
     void Process(float* buffer, std::int32_t last, std::int32_t first) override;
 
 private:
+    TFirstOrderKind Kind;
     double TauMs;
     bool Identity = true;
-    double P = 0.0;
-    double Gain = 0.0;
-    double XPrev = 0.0;
-    double YPrev = 0.0;
+    TFirstOrderSection Section;
 };
 
-/// First-order high-pass y = (x - x_prev) g + p y_prev with p = e^(-dt/tau) and g = 2 / (1 + p),
-/// the gain the glottal analysis was calibrated with; tauMs <= 0 is the identity.
-class THPF1 : public TInPlace {
+/// Low-pass y = (x + x_prev) g + p y_prev with g = (1 - p) / 2: unit DC gain.
+class TLPF1 : public TFirstOrderInPlace {
 public:
-    explicit THPF1(double tauMs) : TauMs(tauMs) {}
-    void Design(double dtMs) override;
-    void Process(float* buffer, std::int32_t last, std::int32_t first) override;
+    explicit TLPF1(double tauMs) : TFirstOrderInPlace(TFirstOrderKind::LowPass, tauMs) {}
+};
 
-private:
-    double TauMs;
-    bool Identity = true;
-    double P = 0.0;
-    double Gain = 0.0;
-    double XPrev = 0.0;
-    double YPrev = 0.0;
+/// High-pass y = (x - x_prev) g + p y_prev with g = 2 / (1 + p), the gain the glottal analysis
+/// was calibrated with.
+class THPF1 : public TFirstOrderInPlace {
+public:
+    explicit THPF1(double tauMs) : TFirstOrderInPlace(TFirstOrderKind::HighPass, tauMs) {}
 };
 
 } // namespace vk27

@@ -1,6 +1,8 @@
 // The arithmetic of the leaky integrator 1 / (s + 1/tau), by the bilinear transform.
 #pragma once
 
+#include "filters/FirstOrder.h"
+
 #include <cstdint>
 
 namespace vk27 {
@@ -16,10 +18,7 @@ public:
 
 private:
     bool Identity = true;
-    double C = 0.0;
-    double Feedback = 0.0;
-    double XPrev = 0.0;
-    double YPrev = 0.0;
+    TFirstOrderSection Section;
 };
 
 } // namespace vk27

@@ -34,15 +34,13 @@ void SISOFilter::GetDescriptor(IWaveDescriptorC** descriptor)
     if (descriptor == nullptr)
         return;
     *descriptor = nullptr;
-    if (Source != nullptr) {
+    if (Source) {
         Source->GetDescriptor(descriptor);
         if (*descriptor != nullptr)
             return;
     }
-    // Consumers size images from the descriptor: they get the defaults rather than nil.
-    IWaveDescriptorC* fresh = CopyDescriptor(nullptr);
-    fresh->AddRef();
-    *descriptor = fresh;
+    // Consumers size images from the descriptor: they get the defaults rather than null.
+    *descriptor = TRef<IWaveDescriptorC>(CopyDescriptor(nullptr)).Detach();
 }
 
 void SISOFilter::Read(float* buffer, std::int32_t count, std::int32_t* got)
@@ -50,7 +48,7 @@ void SISOFilter::Read(float* buffer, std::int32_t count, std::int32_t* got)
     if (got == nullptr)
         return;
     *got = 0;
-    if (Source == nullptr || buffer == nullptr || count < 1)
+    if (!Source || buffer == nullptr || count < 1)
         return;
     std::int32_t delivered = 0;
     Source->Read(buffer, count, &delivered);
@@ -60,21 +58,19 @@ void SISOFilter::Read(float* buffer, std::int32_t count, std::int32_t* got)
 
 void SISOFilter::Close()
 {
-    IWaveSourceC* source = std::exchange(Source, nullptr);
-    if (source == nullptr)
-        return;
-    source->Close();
-    source->Release();
+    const TRef<IWaveSourceC> source = std::move(Source);
+    if (source)
+        source->Close();
 }
 
 TBoolC SISOFilter::AtEnd()
 {
-    return (Source == nullptr || Source->AtEnd() != 0) ? 1 : 0;
+    return (!Source || Source->AtEnd() != 0) ? 1 : 0;
 }
 
 void SISOFilter::SetHold(TBoolC hold)
 {
-    if (Source != nullptr)
+    if (Source)
         Source->SetHold(hold);
 }
 
@@ -83,13 +79,13 @@ void SISOFilter::Connect(IWaveSourceC** sources, std::int32_t count)
     Close();
     if (count < 1 || sources == nullptr || sources[0] == nullptr)
         return;
-    Source = sources[0];
+    Source = TRef<IWaveSourceC>::Adopt(sources[0]);
     Prepare();
 }
 
 void SISOFilter::Prepare()
 {
-    if (Source == nullptr)
+    if (!Source)
         return;
     TRef<IWaveDescriptorC> descriptor;
     Source->GetDescriptor(descriptor.Out());
@@ -139,14 +135,14 @@ void SISONonCausal::Read(float* buffer, std::int32_t count, std::int32_t* got)
     const auto wanted = std::min<std::int64_t>(std::int64_t{count} + keep, kBufferSize);
     auto free = static_cast<std::int32_t>(wanted - Fill);
 
-    if (Source != nullptr && Source->AtEnd() == 0 && free > 0) {
+    if (Source && Source->AtEnd() == 0 && free > 0) {
         std::int32_t read = 0;
         Source->Read(Buffer + Fill, free, &read);
         read = std::clamp(read, 0, free);
         Fill += read;
         free -= read;
     }
-    if (Source == nullptr || Source->AtEnd() != 0) {
+    if (!Source || Source->AtEnd() != 0) {
         const std::int32_t zeros = std::clamp(free, 0, TailLeft);
         TailLeft -= zeros;
         EndDone = TailLeft == 0;

@@ -35,7 +35,7 @@ public:
 
     /// 12: gets the source's descriptor and calls Configure with it.
     virtual void Prepare();
-    /// 13: calls Design with the descriptor's sample interval (the default one for nil).
+    /// 13: calls Design with the descriptor's sample interval (the default one for null).
     virtual void Configure(IWaveDescriptorC* descriptor);
     /// 14: computes coefficients for a sample interval in ms and clears the running state.
     virtual void Design(double dtMs);
@@ -43,7 +43,7 @@ public:
 protected:
     ~SISOFilter();
 
-    IWaveSourceC* Source = nullptr;
+    TRef<IWaveSourceC> Source;
 };
 
 /// A filter whose arithmetic changes each block in place after it is read from the source.

@@ -25,7 +25,6 @@ public:
     /// object holds none afterwards. Empty when no line was added since the last take.
     [[nodiscard]] std::vector<char> TakeBlock();
 
-    std::int32_t GetUsed() const { return Used; }
     /// Bytes the block holds now; 0 before the first line.
     std::int32_t GetCapacity() const { return static_cast<std::int32_t>(Block.size()); }
 

@@ -3,28 +3,12 @@
 #include "shell/MWndVK27.h"
 #include "text/PathName.h"
 #include "ui/FileDlg.h"
+#include "wavefile/WFileOut.h"
 
 #include <filesystem>
 
 namespace vk27 {
 namespace {
-
-// The formats of the writer, in its numbering (0..4).
-constexpr const char* kExportFilter =
-    "VK27 (*.wav);;Compressed (*.acc);;Windows/RIFF (*.wav);;TIMIT/SPHERE (*.wav);;No header (*.raw)";
-constexpr std::int32_t kFormatCount = 5;
-
-const char* FormatExtension(std::int32_t format)
-{
-    switch (format) {
-    case 1:
-        return ".acc";
-    case 4:
-        return ".raw";
-    default:
-        return ".wav";
-    }
-}
 
 bool FileExists(const std::string& name)
 {
@@ -65,11 +49,11 @@ void TMWndVK27::CommandExportWave()
     if (listOpen)
         name = DirectoryOf(State.ExportName) + StemOf(ShownWave);
     std::int32_t format =
-        State.ExportFormat >= 0 && State.ExportFormat < kFormatCount ? State.ExportFormat : 0;
+        State.ExportFormat >= 0 && State.ExportFormat < kWaveFormatCount ? State.ExportFormat : 0;
     const std::string title = ExportTitle(GetCursor1(), GetCursor2(), GetViewFirst(), GetViewLast());
-    if (!SaveFileDialog(name, title, kExportFilter, format, "wav"))
+    if (!SaveFileDialog(name, title, kWaveFormatFilter, format, "wav"))
         return;
-    if (format < 0 || format >= kFormatCount)
+    if (format < 0 || format >= kWaveFormatCount)
         format = 0;
     name = WithExtension(name, FormatExtension(format));
     if (!MayOverwrite(name))
@@ -79,7 +63,7 @@ void TMWndVK27::CommandExportWave()
     const bool written = GetMultiCh().SaveWave(name.c_str(), format);
     SetCursorShape(0);
     if (!written) {
-        TaskMessage("Unable to write " + name, "Save", MB_OK);
+        TaskMessage("Unable to write " + name + ": " + FileReader->GetSaveFailure(), "Save", MB_OK);
         return;
     }
     State.ExportFormat = format;

@@ -74,9 +74,16 @@ TPlotLayout ComputePlotLayout(const TPlotLayoutIn& in)
 
     const std::int32_t s = std::max(0, out.PlotEnd - top);
     out.HasLayer = d >= 1;
+    if (l + 3 * h == 0)
+        return out;
+    // Window j ends at S (l + 3j) / (l + 3h) below the bar: the plots are j = 0.
+    auto end = [&](std::int32_t j) {
+        return top + static_cast<std::int32_t>(static_cast<std::int64_t>(s) * (l + 3 * j) / (l + 3 * h));
+    };
     if (out.HasLayer)
-        out.Layer = {0, top, width,
-                     top + static_cast<std::int32_t>(static_cast<std::int64_t>(s) * l / (l + 3 * h))};
+        out.Layer = {0, top, width, end(0)};
+    for (std::int32_t j = 1; j <= std::min(h, kMaxAnalyses); ++j)
+        out.Analyses[static_cast<std::size_t>(j - 1)] = {0, end(j - 1), width, end(j)};
     return out;
 }
 
@@ -100,14 +107,16 @@ private:
     TMWndPlot& Window;
 };
 
-TMWndPlot::TMWndPlot() : Events(std::make_unique<TEvents>(*this))
+TMWndPlot::TMWndPlot() : Events(std::make_unique<TEvents>(*this)), Lib(TVK27Lib::Instance())
 {
+    // A window closes itself from inside its own handlers: the dead ones go once they returned.
+    WindowsChanged.SetHandler([this](ENotify&, std::int32_t) { PostCommand(plotcmd::kWindowsChanged); });
     Selector.Reset(New<TChSelectSup>());
     CursorCtl.Reset(New<TCursorSup>());
     ScaleCtl.Reset(New<TScaleSup>());
     ScrollCtl.Reset(New<TScrollSup>());
     ZoomCtl.Reset(New<TZoomSup>());
-    Layer.Reset(New<TMultiChLink>());
+    Layer.Reset(Lib->MakeMultiChLink());
 }
 
 TMWndPlot::~TMWndPlot()
@@ -192,6 +201,7 @@ void TMWndPlot::OnDestroy()
 {
     // The plots go before the window that holds their panes, and take their list with them.
     ScrollCtl->SetUpdList(nullptr);
+    CloseAnalysesFrom(1);
     Layer->Close();
     TMainWnd::OnDestroy();
 }
@@ -225,6 +235,10 @@ void TMWndPlot::OnSize(std::int32_t)
     if (layout.HasLayer)
         Layer->Move(layout.Layer.Left, layout.Layer.Top, layout.Layer.Right - layout.Layer.Left,
                     layout.Layer.Bottom - layout.Layer.Top);
+    for (std::int32_t i = 1; i <= AnalysisCount; ++i) {
+        const TRect& place = layout.Analyses[static_cast<std::size_t>(i - 1)];
+        GetAnalysis(i)->Move(place.Left, place.Top, place.Right - place.Left, place.Bottom - place.Top);
+    }
     if (IWindowAdapter* adapter = WindowAdapter(); adapter != nullptr && !StatusBar.IsNone())
         adapter->MoveWindow(StatusBar, layout.Status.Left, layout.Status.Top,
                             layout.Status.Right - layout.Status.Left,
@@ -282,6 +296,9 @@ void TMWndPlot::OnCommand(std::int32_t id, std::int32_t, TWndHandle)
         return;
     case plotcmd::kSelector:
         SelectChannel(Selector->GetCurrent());
+        return;
+    case plotcmd::kWindowsChanged:
+        CloseDeadWindows();
         return;
     default:
         return;
@@ -359,8 +376,87 @@ void TMWndPlot::SetRebuilt()
 {
     WavePreset->ApplyToChanged();
     Selector->SetChannelCount(ChannelCount());
-    // The channel objects may be new: the scale panel attaches again.
+    // The channel objects may be new: the scale panel attaches again, and each analysis goes
+    // on with its channel when that kept its name.
     SelectChannel(MultiCh->GetSelected());
+    for (std::int32_t i = 1; i <= AnalysisCount; ++i)
+        GetAnalysis(i)->Rerun();
+    CloseDeadWindows();
+}
+
+std::int32_t TMWndPlot::OpenAnalysis(TGenView* view, bool interactive)
+{
+    TRef<TGenView> held(view);
+    if (view == nullptr || AnalysisCount >= kMaxAnalyses)
+        return 0;
+    TRef<TAnalyserWndLink> link(Lib->MakeAnalyserWndLink(*Layer, &WindowsChanged));
+    const TRect client = GetClientRect();
+    if (!Handle.IsNone() && !link->Create(0, kControlBarHeight, client.Right - client.Left, 1, Handle))
+        return 0;
+    if (!link->Give(view, interactive))
+        return 0;
+    Analyses[static_cast<std::size_t>(AnalysisCount)] = link;
+    ++AnalysisCount;
+    const std::int32_t position = AnalysisCount;
+    CloseDeadWindows();
+    return position;
+}
+
+std::int32_t TMWndPlot::OpenRmsTrace(IStrIn* reader, bool interactive)
+{
+    TRef<TGenView> view;
+    if (!Lib->MakeRMSView(reader, view.Out()))
+        return 0;
+    return OpenAnalysis(view.Get(), interactive);
+}
+
+void TMWndPlot::CloseAnalysesFrom(std::int32_t i)
+{
+    for (std::int32_t k = std::max(i, 1); k <= AnalysisCount; ++k) {
+        TRef<TAnalyserWndLink>& link = Analyses[static_cast<std::size_t>(k - 1)];
+        link->Close();
+        link.Reset();
+    }
+    AnalysisCount = std::clamp(i - 1, 0, AnalysisCount);
+}
+
+TAnalyserWndLink* TMWndPlot::GetAnalysis(std::int32_t i) const
+{
+    if (i < 1 || i > AnalysisCount)
+        return nullptr;
+    return Analyses[static_cast<std::size_t>(i - 1)].Get();
+}
+
+std::string TMWndPlot::AnalysisName(std::int32_t i) const
+{
+    TAnalyserWndLink* link = GetAnalysis(i);
+    return link != nullptr ? link->Name() : std::string();
+}
+
+std::string TMWndPlot::AnalysisMenuText(std::int32_t i) const
+{
+    return AnalysisName(i) + " &" + std::to_string(i) + ".";
+}
+
+void TMWndPlot::BringAnalysisForward(std::int32_t i)
+{
+    TAnalyserWndLink* link = GetAnalysis(i);
+    if (link == nullptr)
+        return;
+    link->Show(true);
+    link->OpenSettings();
+}
+
+void TMWndPlot::CloseDeadWindows()
+{
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < AnalysisCount; ++i) {
+        TRef<TAnalyserWndLink> link = std::move(Analyses[static_cast<std::size_t>(i)]);
+        // Windows made without a parent (no platform window yet) count as open.
+        if (Handle.IsNone() || link->IsOpen())
+            Analyses[static_cast<std::size_t>(kept++)] = std::move(link);
+    }
+    AnalysisCount = kept;
     Relayout();
 }
 

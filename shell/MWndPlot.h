@@ -6,6 +6,7 @@
 #include "shell/BaseWnd.h"
 #include "shell/WavePreset.h"
 #include "text/StrDef.h"
+#include "timedomain/ui/VK27LibI.h"
 #include "ui/ChSelectSup.h"
 #include "ui/CursorSup.h"
 #include "ui/ScaleSup.h"
@@ -14,6 +15,7 @@
 #include "ui/ZoomSup.h"
 #include "wave/MultiCh.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,7 +37,12 @@ inline constexpr std::int32_t kScaleDown = 10008;     ///< Down
 inline constexpr std::int32_t kChannelUp = 10009;     ///< Home: the channel above
 inline constexpr std::int32_t kChannelDown = 10010;   ///< End: the channel below
 inline constexpr std::int32_t kSelector = 10011;      ///< the selector's number changed
+/// Posted when a window closed itself: the dead windows go once its handlers have returned.
+inline constexpr std::int32_t kWindowsChanged = 10012;
 } // namespace plotcmd
+
+/// Analysis windows the plot window holds at most.
+inline constexpr std::int32_t kMaxAnalyses = 4;
 
 /// What the layout of the client area depends on. Counts of windows that are not there are 0.
 struct TPlotLayoutIn {
@@ -63,7 +70,9 @@ struct TPlotLayout {
     std::int32_t PlotEnd = 0;     ///< bottom of the plots and analysis windows
     bool HasLayer = false;        ///< plots are shown
     TRect Layer;                  ///< the plots (their height may be 0)
-    TRect Status;                 ///< the status bar
+    /// Analysis window j + 1 (j < the input's count), stacked under the plots.
+    std::array<TRect, kMaxAnalyses> Analyses{};
+    TRect Status; ///< the status bar
 };
 
 /// The readout block of the display: when channels exist the status text and the line
@@ -151,6 +160,25 @@ public:
     /// The scale of the copied image.
     static constexpr std::int32_t kImageScale = 4;
 
+    /// Shows view in a new analysis window at the end (interactive: after the user confirmed
+    /// its settings); its position 1..4, or 0 when four exist or the user cancelled.
+    std::int32_t OpenAnalysis(TGenView* view, bool interactive);
+    /// An RMS trace from the settings lines of reader (nil: the defaults).
+    std::int32_t OpenRmsTrace(IStrIn* reader, bool interactive);
+    /// Closes analysis windows i..AnalysisCount.
+    void CloseAnalysesFrom(std::int32_t i);
+    std::int32_t GetAnalysisCount() const { return AnalysisCount; }
+    /// Analysis window i (1..AnalysisCount), nil outside.
+    TAnalyserWndLink* GetAnalysis(std::int32_t i) const;
+    /// The analysis's name ("RMS trace"); "" outside 1..AnalysisCount.
+    std::string AnalysisName(std::int32_t i) const;
+    /// name + " &" + i + ".", the menu item of window i.
+    std::string AnalysisMenuText(std::int32_t i) const;
+    /// Window i shown, with its settings dialog in front.
+    void BringAnalysisForward(std::int32_t i);
+    /// Removes the windows whose platform window has gone (later ones move up), then Relayout.
+    void CloseDeadWindows();
+
     bool OnCreate() override;
     /// The set decides whether its data may go (it asks the user).
     bool CanClose() override { return MultiCh->CanDiscard(true); }
@@ -195,18 +223,28 @@ private:
 
     /// The readout text of every plot that has one, after the pending steps ran.
     std::vector<std::string> PlotReadouts();
+    /// The readout text of every analysis window, after the pending steps ran.
+    std::vector<std::string> AnalysisReadouts();
     /// One top-level test or apply of a view: the views being walked now, innermost last (a
     /// view that names one of them is skipped, so that views naming each other end), and the
     /// sections visited so far (bounding the work of views that name many others by name).
     struct TViewWalk {
         std::vector<std::int32_t> InProgress;
         std::int32_t Visits = 0;
+        bool FirstAnalysis = false; ///< the next analysis replaces the windows after Position
+        std::int32_t Position = 0;  ///< analysis windows placed so far
     };
+    /// An analysis section of a view at the walk's next position: a window there that shows the
+    /// same analysis is kept, otherwise the windows from there on make way for a new one. Nil
+    /// (an empty section) places nothing.
+    void PlaceAnalysis(TGenView* view, TViewWalk& walk);
     bool MatchesView(IStrInList& views, std::int32_t index, TViewWalk& walk);
     void ApplyView(IStrInList& views, std::int32_t index, TViewWalk& walk);
     void ApplyViewLines(IStrInList& views, IStrIn& reader, TViewWalk& walk);
 
     std::unique_ptr<TEvents> Events;
+    TNotify WindowsChanged;
+    TRef<TVK27Lib> Lib;
     TRef<TChSelectSup> Selector;
     TRef<TCursorSup> CursorCtl;
     TRef<TScaleSup> ScaleCtl;
@@ -217,6 +255,8 @@ private:
     std::unique_ptr<TWavePreset> WavePreset;
     TWndHandle StatusBar;
     std::string StatusText;
+    // After the layer and the set: the windows go first, leaving the layer's update list.
+    std::array<TRef<TAnalyserWndLink>, kMaxAnalyses> Analyses;
     std::int32_t AnalysisCount = 0;
     std::int32_t ReadoutCount = 0;
     // Turns of the wheel short of a notch, scrolling and zooming apart.

@@ -16,6 +16,8 @@
 #include "wavefile/WaveFileReader.h"
 
 #include <algorithm>
+#include <span>
+#include <string_view>
 
 namespace vk27 {
 namespace {
@@ -27,6 +29,74 @@ constexpr const char* kOpenFilter =
     "Wave; wave list (.wav, .acc, .voc, .nsp, .adf; .lst) (*.wav *.WAV *.acc *.ACC *.voc *.VOC *.nsp *.NSP "
     "*.adf *.ADF *.lst *.LST);;Wave list (.lst) (*.lst *.LST);;Wave header (.hdr) (*.hdr *.HDR);;"
     "Preset list (.pre) (*.pre *.PRE);;All files (*.*) (*)";
+
+/// An item of a menu; id 0 is a separator.
+struct TMenuEntry {
+    std::int32_t Id;
+    const char* Text;
+};
+
+constexpr TMenuEntry kFilesMenu[] = {
+    {cmd::kOpen, "&Open"},
+    {cmd::kAddPlot, "A&dd plot"},
+    {cmd::kNewPlot, "&New plot"},
+    {0, nullptr},
+    {cmd::kNewSession, "New sess&ion"},
+    {cmd::kSaveRecorded, "&Save recorded"},
+    {cmd::kExportWave, "Export &wave"},
+    {cmd::kExportHeader, "Export &hdr"},
+    {0, nullptr},
+    {cmd::kPrev, "&Prev"},
+    {cmd::kNext, "N&ext"},
+    {cmd::kSelectWave, "Se&lect wave"},
+    {cmd::kAutoFilt, "A&uto filt"},
+    {0, nullptr},
+    {cmd::kExit, "E&xit"},
+};
+
+constexpr TMenuEntry kEditMenu[] = {
+    {cmd::kCopyImage, "&Copy image to clipboard"},
+    {cmd::kCopyReadouts, "Copy &readouts to clipboard"},
+    {cmd::kPrintImage, "Copy image to &printer"},
+    {0, nullptr},
+    {cmd::kAnnotateLog, "A&nnotate session log"},
+    {cmd::kLogReadouts, "Lo&g readouts"},
+    {cmd::kViewLog, "&View session log"},
+    {cmd::kCal, "&Cal"},
+    {0, nullptr},
+    {cmd::kMeasureSequence, "Measure se&quence"},
+    {0, nullptr},
+    {cmd::kAddIndex, "&Add index to wave list"},
+};
+
+constexpr TMenuEntry kPlayMenu[] = {
+    {cmd::kPlayStop, "&Stop"},
+    {cmd::kPlayInterval, "&Interval"},
+    {cmd::kPlayToEnd, "To &end"},
+    {cmd::kPlaySequence, "Se&quence"},
+    {0, nullptr},
+    {cmd::kMonoOnly, "&Mono only"},
+    {cmd::kBinaural, "&Binaural"},
+    {0, nullptr},
+    {cmd::kDelay, "&Delay"},
+};
+
+/// An entry of the bar: a submenu, or (Id set) a command on the bar itself.
+struct TBarEntry {
+    const char* Text;
+    std::span<const TMenuEntry> Items;
+    std::int32_t Id = 0;
+};
+
+const TBarEntry kMenuBar[] = {
+    {"&Files", kFilesMenu},        {"&Edit", kEditMenu}, {"&View", {}},
+    {"&Record", {}, cmd::kRecord}, {"&Play", kPlayMenu}, {"F&ilter", {}},
+    {"&About", {}, cmd::kAbout},
+};
+
+// The button bar mirroring the View menu: at x 320, 106 wide.
+constexpr std::int32_t kMenuButtonsX = 320;
+constexpr std::int32_t kMenuButtonsWidth = 106;
 
 // Names come back from the set through fixed buffers; a path is never longer than this.
 constexpr std::int32_t kNameLength = 4096;
@@ -107,13 +177,13 @@ TMWndVK27::TMWndVK27(const std::string& startDir)
     CalPreset.Reset(New<TCalPreset>());
     RecPreset.Reset(New<TRecPreset>());
     RecPreset->SetCalPreset(CalPreset.Get());
-    TRef<TWaveFileReader> reader(New<TWaveFileReader>());
+    FileReader.Reset(New<TWaveFileReader>());
     TRef<TFiltPlot> filtPlot(New<TFiltPlot>());
     TMultiChPorts ports;
-    ports.Reader = reader.Get();
+    ports.Reader = FileReader.Get();
     ports.FiltPlot = filtPlot.Get();
     ports.MakeDescriptor = [](IRecPreset* preset, std::int32_t c) { return MakeDescriptor(preset, c); };
-    WaveList.Reset(New<TWaveFileList>(reader.Get()));
+    WaveList.Reset(New<TWaveFileList>(FileReader.Get()));
     ports.WaveList = WaveList.Get();
     TRef<IRecPreset> setPreset(New<TRecPreset>());
     setPreset->SetCalPreset(CalPreset.Get());
@@ -136,65 +206,25 @@ bool TMWndVK27::CreateMainWindow()
 TMenuHandle TMWndVK27::BuildMenuBar()
 {
     const TMenuHandle bar = NewMenuBar();
-
-    const TMenuHandle files = NewSubMenu();
-    AppendItem(files, cmd::kOpen, "&Open");
-    AppendItem(files, cmd::kAddPlot, "A&dd plot");
-    AppendItem(files, cmd::kNewPlot, "&New plot");
-    AppendSeparator(files);
-    AppendItem(files, cmd::kNewSession, "New sess&ion");
-    AppendItem(files, cmd::kSaveRecorded, "&Save recorded");
-    AppendItem(files, cmd::kExportWave, "Export &wave");
-    AppendItem(files, cmd::kExportHeader, "Export &hdr");
-    AppendSeparator(files);
-    AppendItem(files, cmd::kPrev, "&Prev");
-    AppendItem(files, cmd::kNext, "N&ext");
-    AppendItem(files, cmd::kSelectWave, "Se&lect wave");
-    AppendItem(files, cmd::kAutoFilt, "A&uto filt");
-    AppendSeparator(files);
-    AppendItem(files, cmd::kExit, "E&xit");
-    AppendSubMenu(bar, files, "&Files");
-
-    const TMenuHandle edit = NewSubMenu();
-    AppendItem(edit, cmd::kCopyImage, "&Copy image to clipboard");
-    AppendItem(edit, cmd::kCopyReadouts, "Copy &readouts to clipboard");
-    AppendItem(edit, cmd::kPrintImage, "Copy image to &printer");
-    AppendSeparator(edit);
-    AppendItem(edit, cmd::kAnnotateLog, "A&nnotate session log");
-    AppendItem(edit, cmd::kLogReadouts, "Lo&g readouts");
-    AppendItem(edit, cmd::kViewLog, "&View session log");
-    AppendItem(edit, cmd::kCal, "&Cal");
-    AppendSeparator(edit);
-    AppendItem(edit, cmd::kMeasureSequence, "Measure se&quence");
-    AppendSeparator(edit);
-    AppendItem(edit, cmd::kAddIndex, "&Add index to wave list");
-    AppendSubMenu(bar, edit, "&Edit");
-
-    ViewMenu = NewSubMenu();
-    ViewOpenMenu = NewSubMenu();
-    AppendSubMenu(ViewMenu, ViewOpenMenu, "&Open");
-    AppendSeparator(ViewMenu);
-    AppendItem(ViewMenu, cmd::kWavePlots, "&Wave plot");
-    AppendSubMenu(bar, ViewMenu, "&View");
-
-    AppendItem(bar, cmd::kRecord, "&Record");
-
-    const TMenuHandle play = NewSubMenu();
-    AppendItem(play, cmd::kPlayStop, "&Stop");
-    AppendItem(play, cmd::kPlayInterval, "&Interval");
-    AppendItem(play, cmd::kPlayToEnd, "To &end");
-    AppendItem(play, cmd::kPlaySequence, "Se&quence");
-    AppendSeparator(play);
-    AppendItem(play, cmd::kMonoOnly, "&Mono only");
-    AppendItem(play, cmd::kBinaural, "&Binaural");
-    AppendSeparator(play);
-    AppendItem(play, cmd::kDelay, "&Delay");
-    AppendSubMenu(bar, play, "&Play");
-
-    FilterMenu = NewSubMenu();
-    AppendSubMenu(bar, FilterMenu, "F&ilter");
-
-    AppendItem(bar, cmd::kAbout, "&About");
+    for (const TBarEntry& entry : kMenuBar) {
+        if (entry.Id != 0) {
+            AppendItem(bar, entry.Id, entry.Text);
+            continue;
+        }
+        TMenuHandle menu = NewSubMenu();
+        for (const TMenuEntry& item : entry.Items) {
+            if (item.Id == 0)
+                AppendSeparator(menu);
+            else
+                AppendItem(menu, item.Id, item.Text);
+        }
+        // The View and Filter menus are filled when they are rebuilt.
+        if (entry.Text == std::string_view("&View"))
+            ViewMenu = menu;
+        if (entry.Text == std::string_view("F&ilter"))
+            FilterMenu = menu;
+        AppendSubMenu(bar, menu, entry.Text);
+    }
     return bar;
 }
 
@@ -206,6 +236,7 @@ bool TMWndVK27::OnCreate()
     NextButton = CreateButton("Next", 268, 0, 36, kButtonHeight, Handle, cmd::kNext);
     EnableControl(PrevButton, false);
     EnableControl(NextButton, false);
+    MenuButtons.Place(kMenuButtonsX, 0, kMenuButtonsWidth, kButtonHeight, Handle, cmd::kMenuButtons);
 
     static constexpr std::int32_t kGrayedAtStart[] = {
         cmd::kAddPlot,    cmd::kSaveRecorded, cmd::kExportWave,  cmd::kExportHeader, cmd::kPrev,
@@ -248,14 +279,51 @@ void TMWndVK27::OpenFailed(const char* fileName)
 
 void TMWndVK27::RebuildViewMenu()
 {
-    if (ViewOpenMenu.IsNone())
+    if (ViewMenu.IsNone())
         return;
-    // Only the "&Open" submenu is refilled: the View menu's other items follow windows that do
-    // not exist yet, and clearing a menu that holds a submenu is not safe on the adapter.
-    ClearMenu(ViewOpenMenu);
-    AppendItem(ViewOpenMenu, cmd::kPitchTrace, "&Pitch trace");
-    AppendItem(ViewOpenMenu, cmd::kRmsTrace, "&RMS trace");
-    AppendItem(ViewOpenMenu, cmd::kUglotTrace, "&Uglot trace");
+    // Clearing the View menu destroys its "&Open" submenu: it is made again.
+    ClearMenu(ViewMenu);
+    ViewOpenMenu = NewSubMenu();
+    FillViewOpenMenu();
+    AppendSubMenu(ViewMenu, ViewOpenMenu, "&Open");
+    AppendSeparator(ViewMenu);
+    AppendItem(ViewMenu, cmd::kWavePlots, GetMultiCh().GetChannelCount() >= 2 ? "&Wave plots" : "&Wave plot");
+    if (GetAnalysisCount() > 0)
+        AppendSeparator(ViewMenu);
+    for (std::int32_t i = 1; i <= GetAnalysisCount(); ++i)
+        AppendItem(ViewMenu, cmd::kAnalysisWindow1 + i - 1, AnalysisMenuText(i));
+
+    // The button bar offers the analysis windows.
+    MenuButtons.Clear();
+    for (std::int32_t i = 1; i <= GetAnalysisCount(); ++i)
+        MenuButtons.AddCommand(cmd::kAnalysisWindow1 + i - 1, AnalysisMenuText(i));
+    MenuButtons.Refresh();
+    ShowMenuButtons();
+}
+
+void TMWndVK27::ShowMenuButtons()
+{
+    // A narrow window puts the zoom panel over the bar; a covered bar is not shown, since a
+    // window that is never painted would hold up the paced steps, which wait for painting.
+    MenuButtons.SetShown(CurrentLayout().ZoomX >= kMenuButtonsX + kMenuButtonsWidth);
+}
+
+void TMWndVK27::OnSize(std::int32_t kind)
+{
+    TMWndPlot::OnSize(kind);
+    ShowMenuButtons();
+}
+
+void TMWndVK27::FillViewOpenMenu()
+{
+    // The framework grays items, not submenus: with no wave shown nothing in "&Open" can be
+    // chosen, which is what a grayed submenu means.
+    const bool canOpen = IsWaveShown();
+    if (GetAnalysisCount() < kMaxAnalyses) {
+        AppendItem(ViewOpenMenu, cmd::kPitchTrace, "&Pitch trace");
+        AppendItem(ViewOpenMenu, cmd::kRmsTrace, "&RMS trace");
+        AppendItem(ViewOpenMenu, cmd::kUglotTrace, "&Uglot trace");
+    }
     AppendSeparator(ViewOpenMenu);
     AppendItem(ViewOpenMenu, cmd::kTimeFreqA, "&TimeFreq");
     AppendItem(ViewOpenMenu, cmd::kLabel, "&Label");
@@ -263,21 +331,25 @@ void TMWndVK27::RebuildViewMenu()
     AppendItem(ViewOpenMenu, cmd::kSpec, "&Spec");
     AppendSeparator(ViewOpenMenu);
     AppendItem(ViewOpenMenu, cmd::kJitter, "&Jitter");
-    const std::int32_t presetCount = State.ViewPresets ? State.ViewPresets->Count() : 0;
-    for (std::int32_t i = 1; i <= presetCount && i <= kMaxViewPresetItems; ++i)
-        AppendItem(ViewOpenMenu, cmd::kViewPreset1 + i - 1, State.ViewPresets->GetName(i));
-    SetItemText(ViewMenu, cmd::kWavePlots,
-                GetMultiCh().GetChannelCount() >= 2 ? "&Wave plots" : "&Wave plot");
-
-    // The framework grays items, not submenus: with no wave shown nothing in "&Open" can be
-    // chosen, which is what a grayed submenu means.
-    const bool canOpen = IsWaveShown();
     for (std::int32_t id : {cmd::kPitchTrace, cmd::kRmsTrace, cmd::kUglotTrace, cmd::kTimeFreqA, cmd::kLabel,
                             cmd::kXY, cmd::kSpec, cmd::kJitter})
         EnableItem(ViewOpenMenu, id, canOpen);
-    // A view preset is offered only where it can apply to the channels shown.
-    for (std::int32_t i = 1; i <= presetCount && i <= kMaxViewPresetItems; ++i)
+    const std::int32_t presetCount = State.ViewPresets ? State.ViewPresets->Count() : 0;
+    for (std::int32_t i = 1; i <= presetCount && i <= kMaxViewPresetItems; ++i) {
+        AppendItem(ViewOpenMenu, cmd::kViewPreset1 + i - 1, State.ViewPresets->GetName(i));
+        // A view preset is offered only where it can apply to the channels shown.
         EnableItem(ViewOpenMenu, cmd::kViewPreset1 + i - 1, canOpen && ViewMatches(*State.ViewPresets, i));
+    }
+}
+
+void TMWndVK27::LayoutHook()
+{
+    // The windows changed: the View menu and the button bar follow, once the command that
+    // changed them (maybe one of the View menu's own items) has returned.
+    if (ViewMenuDue || !HasWindow())
+        return;
+    ViewMenuDue = true;
+    PostCommand(cmd::kRebuildViewMenu);
 }
 
 void TMWndVK27::RebuildFilterMenu()
@@ -301,7 +373,6 @@ void TMWndVK27::UpdateWaveCommands()
 {
     const bool shown = IsWaveShown();
     const bool listOpen = IsWaveListOpen();
-    const bool sequence = PlaySequence || Measuring;
     const bool hasPrev = GetMultiCh().HasPrev();
     const bool hasNext = GetMultiCh().HasNext();
     EnableMenuItem(cmd::kSaveRecorded, false);
@@ -311,9 +382,7 @@ void TMWndVK27::UpdateWaveCommands()
     EnableControl(PrevButton, hasPrev);
     EnableMenuItem(cmd::kNext, hasNext);
     EnableControl(NextButton, hasNext);
-    // A running sequence grayed it and gives it back when it ends.
-    if (!sequence)
-        EnableMenuItem(cmd::kPlaySequence, hasNext);
+    EnableMenuItem(cmd::kPlaySequence, hasNext);
     EnableMenuItem(cmd::kMeasureSequence, shown);
     // The copies of the display: a shown wave is what they copy.
     for (std::int32_t id : {cmd::kCopyImage, cmd::kCopyReadouts, cmd::kPrintImage})
@@ -321,7 +390,7 @@ void TMWndVK27::UpdateWaveCommands()
     EnableMenuItem(cmd::kAddPlot, shown);
     EnableMenuItem(cmd::kAddIndex, shown);
     EnableMenuItem(cmd::kSelectWave, shown && !listOpen);
-    EnableMenuItem(cmd::kPlayToEnd, !listOpen && !sequence);
+    EnableMenuItem(cmd::kPlayToEnd, !listOpen);
     SetMenuItemText(cmd::kLogReadouts, "Lo&g readouts");
     EnableMenuItem(cmd::kLogReadouts, false);
 }
@@ -477,10 +546,25 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
     case cmd::kPrintImage:
         PrintImage();
         return;
+    case cmd::kMenuButtons:
+        MenuButtons.ShowChoices();
+        return;
+    case cmd::kRmsTrace:
+        if (IsWaveShown())
+            OpenRmsTrace(nullptr, true);
+        return;
+    case cmd::kRebuildViewMenu:
+        ViewMenuDue = false;
+        RebuildViewMenu();
+        return;
 
     default:
         if (id >= cmd::kViewPreset1 && id < cmd::kViewPreset1 + kMaxViewPresetItems) {
             ApplyViewNumber(id - cmd::kViewPreset1 + 1, true);
+            return;
+        }
+        if (id >= cmd::kAnalysisWindow1 && id < cmd::kAnalysisWindow1 + kMaxAnalyses) {
+            BringAnalysisForward(id - cmd::kAnalysisWindow1 + 1);
             return;
         }
         // The plot window's own; the other commands arrive with the windows and dialogs they open.

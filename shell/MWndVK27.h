@@ -6,7 +6,9 @@
 #include "shell/OpenFile.h"
 #include "shell/ShellState.h"
 #include "shell/StartMode.h"
+#include "ui/framework/MenuCtl.h"
 #include "wavefile/WFileLst.h"
+#include "wavefile/WaveFileReader.h"
 
 #include <cstdint>
 #include <memory>
@@ -69,6 +71,8 @@ inline constexpr std::int32_t kFilterPreset = 704;
 inline constexpr std::int32_t kCopyFilter = 705;
 inline constexpr std::int32_t kFilterModule1 = 801; ///< 801-816
 inline constexpr std::int32_t kAbout = 901;
+/// Posted after the windows changed: the View menu and the button bar are rebuilt.
+inline constexpr std::int32_t kRebuildViewMenu = 10020;
 } // namespace cmd
 
 inline constexpr std::int32_t kMainWidth = 500;
@@ -102,7 +106,7 @@ public:
     /// The caption the window should have now.
     std::string CurrentCaption() const;
     void RefreshCaption();
-    /// Rebuilds the View menu (its "&Open" submenu included) and the Filter menu.
+    /// Rebuilds the View menu (its "&Open" submenu included) and the button bar mirroring it.
     void RebuildViewMenu();
     void RebuildFilterMenu();
     /// The menu items and buttons that follow the shown wave: called after each wave change.
@@ -126,9 +130,14 @@ public:
     TMenuHandle GetViewMenu() const { return ViewMenu; }
     TMenuHandle GetViewOpenMenu() const { return ViewOpenMenu; }
     TMenuHandle GetFilterMenu() const { return FilterMenu; }
+    TMenuCtl& GetMenuButtons() { return MenuButtons; }
 
     bool OnCreate() override;
     void OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle control) override;
+    /// Posts the rebuild of the View menu and the button bar (once until it ran).
+    void LayoutHook() override;
+    /// The layout, then the button bar where the zoom panel leaves room for it.
+    void OnSize(std::int32_t kind) override;
 
     void ChannelsAdded() override;
     void SetRebuilt() override;
@@ -142,6 +151,8 @@ private:
     class THost;
 
     TMenuHandle BuildMenuBar();
+    void FillViewOpenMenu();
+    void ShowMenuButtons();
     /// The set shows another wave, or an empty plot (waveName empty).
     void WaveChanged(const std::string& waveName);
     /// After a preset list: the presets take the sections and settings it gave, and its first
@@ -170,13 +181,12 @@ private:
     std::unique_ptr<TOpenDispatch> Dispatch;
     TRef<ICalPreset> CalPreset;
     TRef<IRecPreset> RecPreset;
-    TRef<TWaveFileList> WaveList; // the set's neighbours; its recent names serve Add index
+    TRef<TWaveFileReader> FileReader; // the set's files; says why a save failed
+    TRef<TWaveFileList> WaveList;     // the set's neighbours; its recent names serve Add index
     std::unique_ptr<TFiltPreset> FiltPreset;
     std::string ShownWave;
     std::string OpeningName; ///< the file OpenWave is reading, for the set's wave-opened event
 
-    std::string SequenceFile;
-    TWndHandle RecordWindow;
     TMenuHandle ViewMenu;
     TMenuHandle ViewOpenMenu;
     TMenuHandle FilterMenu;
@@ -184,10 +194,8 @@ private:
     TWndHandle PrevButton;
     TWndHandle NextButton;
     TWndHandle StatusLabel;
-    bool PlaySequence = false;
-    bool Measuring = false;
-    bool StepPending = false;
-    double PlaySpanMs = 0.0;
+    TMenuCtl MenuButtons;
+    bool ViewMenuDue = false; // a rebuild of the View menu is posted
     std::int32_t PlayDelayMs = 0;
     std::int32_t NextDelayMs = 0;
     std::int32_t PlayMode = 0; ///< 0 all channels, 1 mono only, 2 binaural

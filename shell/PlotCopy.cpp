@@ -68,10 +68,21 @@ std::vector<std::string> TMWndPlot::PlotReadouts()
     return texts;
 }
 
+std::vector<std::string> TMWndPlot::AnalysisReadouts()
+{
+    std::vector<std::string> texts;
+    for (std::int32_t i = 1; i <= AnalysisCount; ++i)
+        texts.push_back(GetAnalysis(i)->ReadoutText());
+    return texts;
+}
+
 std::string TMWndPlot::ReadoutsText()
 {
     const double period = GetSamplePeriod();
-    const std::vector<std::string> readouts = PlotReadouts();
+    // The channels' and the analysis windows' lines are aligned together.
+    std::vector<std::string> readouts = PlotReadouts();
+    for (std::string& text : AnalysisReadouts())
+        readouts.push_back(std::move(text));
     return FormatReadouts(ChannelCount() > 0, StatusText, GetCursor1() * period, GetCursor2() * period,
                           readouts, {});
 }
@@ -85,10 +96,10 @@ void TMWndPlot::CopyReadouts()
 
 std::int32_t TMWndPlot::DrawImage(TWndDraw& draw, std::int32_t scale)
 {
-    // Hidden plots are no part of the picture, and neither is their axis then.
-    if (!MultiCh->PlotsShown())
-        return 0;
-    const std::int32_t top = Layer->DrawStrips(draw, 0, scale);
+    // Hidden plots are no part of the picture; the analysis windows still are, on their axis.
+    std::int32_t top = MultiCh->PlotsShown() ? Layer->DrawStrips(draw, 0, scale) : 0;
+    for (std::int32_t i = 1; i <= AnalysisCount; ++i)
+        top = GetAnalysis(i)->Draw(draw, top, scale);
     if (top <= 0)
         return 0;
     return Layer->DrawTimeAxis(draw, top, scale);
@@ -128,6 +139,7 @@ void TMWndPlot::PrintImage()
     if (MessageBox("Copy image to printer", "Confirm", MB_OKCANCEL) != IDOK)
         return;
     const std::vector<std::string> readouts = PlotReadouts();
+    const std::vector<std::string> analyses = AnalysisReadouts();
     const TPrintPage page = adapter->BeginPrint("VK27 image print");
     if (page.Surface.IsNone()) {
         MessageBox("No printer is available", "Copy image to printer", MB_OK | MB_ICONWARNING);
@@ -174,6 +186,10 @@ void TMWndPlot::PrintImage()
                        lineStep);
     }
     for (const std::string& text : readouts)
+        DrawTabbedText(draw, x, y, text, a, lineStep);
+    if (!analyses.empty())
+        y += gap;
+    for (const std::string& text : analyses)
         DrawTabbedText(draw, x, y, text, a, lineStep);
     draw.Detach();
     adapter->EndPrint(page.Surface);

@@ -15,9 +15,8 @@ constexpr std::int32_t kMaxViewVisits = TStrInList::kMaxEntries;
 // Windows this plot window does not make yet: their sections are cut out and left, so that the
 // lines inside are not read as lines of the view.
 constexpr const char* kWindowSections[][2] = {
-    {"F0Wnd", "end_F0Wnd"},           {"RMSWnd", "end_RMSWnd"}, {"uglotWnd", "end_uglotWnd"},
-    {"integrator", "end_integrator"}, {"TFWnd", "end_TFWnd"},   {"ReadoutWnd", "end_ReadoutWnd"},
-    {"module:", "end_module"},
+    {"F0Wnd", "end_F0Wnd"}, {"uglotWnd", "end_uglotWnd"},     {"integrator", "end_integrator"},
+    {"TFWnd", "end_TFWnd"}, {"ReadoutWnd", "end_ReadoutWnd"}, {"module:", "end_module"},
 };
 
 } // namespace
@@ -84,13 +83,32 @@ bool TMWndPlot::MatchesView(IStrInList& views, std::int32_t index, TViewWalk& wa
     return matches;
 }
 
-void TMWndPlot::ApplyViewPreset(IStrInList& views, std::int32_t index, bool, bool)
+void TMWndPlot::ApplyViewPreset(IStrInList& views, std::int32_t index, bool replaceAnalyses,
+                                bool resetWindows)
 {
-    // The flags choose what happens to analysis, time-frequency and readout windows; none of
-    // them is made here, so their sections are read and left.
+    if (resetWindows && views.Count() > 0)
+        CloseAnalysesFrom(1);
     TViewWalk walk;
+    walk.FirstAnalysis = replaceAnalyses;
     ApplyView(views, index, walk);
-    Relayout();
+    CloseDeadWindows();
+}
+
+void TMWndPlot::PlaceAnalysis(TGenView* view, TViewWalk& walk)
+{
+    if (walk.FirstAnalysis) {
+        CloseAnalysesFrom(walk.Position + 1);
+        walk.FirstAnalysis = false;
+    }
+    if (view == nullptr || walk.Position >= kMaxAnalyses)
+        return;
+    const std::int32_t at = walk.Position + 1;
+    ++walk.Position;
+    // The window there already shows this analysis: it stays as it is.
+    if (TAnalyserWndLink* link = GetAnalysis(at); link != nullptr && link->SameAnalyser(view))
+        return;
+    CloseAnalysesFrom(at);
+    OpenAnalysis(view, false);
 }
 
 void TMWndPlot::ApplyView(IStrInList& views, std::int32_t index, TViewWalk& walk)
@@ -135,6 +153,22 @@ void TMWndPlot::ApplyViewLines(IStrInList& views, IStrIn& reader, TViewWalk& wal
         }
         if (std::strcmp(line, "preset_readouts") == 0) {
             WavePreset->ApplyReadouts();
+            for (std::int32_t i = 1; i <= AnalysisCount; ++i)
+                GetAnalysis(i)->GetView()->ApplyReadout();
+            continue;
+        }
+        if (std::strcmp(line, "append_analyses") == 0) {
+            walk.Position = AnalysisCount;
+            walk.FirstAnalysis = false;
+            continue;
+        }
+        if (std::strcmp(line, "RMSWnd") == 0) {
+            TRef<IStrIn> section = ReadSection(reader, "end_RMSWnd");
+            // An empty section makes no window, but still clears the way for the view's own.
+            TRef<TGenView> view;
+            if (section->GetSize() > 0)
+                Lib->MakeRMSView(section.Get(), view.Out());
+            PlaceAnalysis(view.Get(), walk);
             continue;
         }
         for (const auto& [head, end] : kWindowSections) {

@@ -8,6 +8,9 @@ namespace vk27 {
 namespace {
 
 constexpr double kSmoothHalfWindowMs = 25.0;
+/// The level of a frame is measured on samples scaled to +-4 over the channel's full range (a
+/// channel without a usable range is taken as range 1).
+constexpr double kLevelScale = 4.0;
 
 /// Asks img for samples up to end while it keeps delivering; the filled count afterwards and
 /// whether more can still come. A channel that is recording reports more to come without
@@ -33,20 +36,14 @@ std::int32_t FillTo(IWaveImg& img, std::int64_t end, bool& more)
 TFFBCalc::TFFBCalc(IWaveImg* source, double weight, double alpha, int order)
     : Source(source), Analyser(kMaxLpcOrder)
 {
-    AddRefSafe(Source);
     Settings.Order = ClampLpcOrder(order);
     Settings.Alpha = alpha;
     Settings.Weight = weight;
-    if (Source != nullptr) {
+    if (Source) {
         PeriodMs = Source->GetSamplePeriod();
         const double range = std::fabs(Source->GetRange());
-        Settings.LevelFactor = range > 0.0 && std::isfinite(range) ? 4.0 / range : 4.0;
+        Settings.LevelFactor = range > 0.0 && std::isfinite(range) ? kLevelScale / range : kLevelScale;
     }
-}
-
-TFFBCalc::~TFFBCalc()
-{
-    ReleaseSafe(Source);
 }
 
 void TFFBCalc::SetSpan(std::int32_t lastSample, TFFBFrame* first)
@@ -67,7 +64,7 @@ bool TFFBCalc::StepSpan()
 
 EFrameReady TFFBCalc::FrameReady(std::int32_t start, std::int32_t n)
 {
-    if (Source == nullptr)
+    if (!Source)
         return EFrameReady::Ready;
     const std::int64_t end = std::int64_t{start} + std::clamp(n, 0, kMaxLpcFrame);
     bool more = true;
@@ -78,8 +75,8 @@ EFrameReady TFFBCalc::FrameReady(std::int32_t start, std::int32_t n)
 std::int32_t TFFBCalc::ReadFrame(std::int32_t start, std::int32_t n, std::span<float> buffer)
 {
     n = std::min(n, kMaxLpcFrame);
-    const int history = Settings.Order + 2;
-    if (Source == nullptr || n <= 0 || buffer.size() < static_cast<std::size_t>(n) + history)
+    const int history = Settings.Order + kFrameHistoryBeyondOrder;
+    if (!Source || n <= 0 || buffer.size() < static_cast<std::size_t>(n) + history)
         return 0;
     bool more = true;
     const std::int64_t end = std::int64_t{start} + n;

@@ -17,7 +17,9 @@
 namespace vk27 {
 
 /// Room a frame buffer needs: the history before the frame, then the longest frame.
-constexpr int kFrameBufferSize = kMaxLpcFrame + kMaxLpcOrder + 2;
+/// The LPC analyser takes Order + 2 samples of history before each frame (spectral/LPC.h).
+constexpr int kFrameHistoryBeyondOrder = 2;
+constexpr int kFrameBufferSize = kMaxLpcFrame + kMaxLpcOrder + kFrameHistoryBeyondOrder;
 
 /// Whether a frame's samples can be read now.
 enum class EFrameReady {
@@ -31,7 +33,7 @@ class TFFBCalc {
 public:
     /// Holds a reference to source. The order is limited to 1 ... kMaxLpcOrder.
     TFFBCalc(IWaveImg* source, double weight, double alpha, int order);
-    virtual ~TFFBCalc();
+    virtual ~TFFBCalc() = default;
     TFFBCalc(const TFFBCalc&) = delete;
     TFFBCalc& operator=(const TFFBCalc&) = delete;
 
@@ -65,10 +67,9 @@ public:
 
     [[nodiscard]] int GetOrder() const { return Settings.Order; }
     [[nodiscard]] double GetSamplePeriod() const { return PeriodMs; }
-    [[nodiscard]] IWaveImg* GetSource() const { return Source; }
 
 protected:
-    IWaveImg* Source = nullptr; // counted
+    TRef<IWaveImg> Source;
     TFrameLpcSettings Settings;
     std::int32_t SpanEnd = 0;
     TFFBFrame* SpanCurrent = nullptr;
@@ -94,7 +95,6 @@ public:
     [[nodiscard]] bool AverageCoefs(TFFBFrame& target) { return Sums.AverageCoefs(target); }
     /// Limited to 1 ... kMaxLpcOrder; true when the order changed (the sums are then cleared).
     bool SetOrder(int order);
-    [[nodiscard]] const TLarSums& GetSums() const { return Sums; }
 
 private:
     [[nodiscard]] bool Within(const TFFBFrame& a, const TFFBFrame& b) const;

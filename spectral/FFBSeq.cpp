@@ -17,6 +17,9 @@ constexpr double kFormantHighPassHz = 40.0;
 /// Epochs taken in one NextFrame call at most: a finder that keeps answering without a frame
 /// (a faulty external one) cannot hold the caller.
 constexpr int kMaxEpochsPerCall = 1 << 16;
+/// In an unvoiced stretch only every third epoch gives a record: the finder's unvoiced epochs
+/// come far closer together than the frames a formant track needs there.
+constexpr int kUnvoicedEpochsPerFrame = 3;
 
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -228,7 +231,7 @@ TFFBCompute::~TFFBCompute()
     }
     if (Finder)
         Finder->Connect(nullptr);
-    if (Console != nullptr) {
+    if (Console) {
         const double total = ReadSeconds + LpcSeconds + RootSeconds;
         if (total > 0.0) {
             const std::string text = "formant stages: read " + FormatReal(100.0 * ReadSeconds / total, 0, 1) +
@@ -236,7 +239,6 @@ TFFBCompute::~TFFBCompute()
                                      " %, roots " + FormatReal(100.0 * RootSeconds / total, 0, 1) + " %";
             Console->TextOutLn(text.c_str());
         }
-        ReleaseSafe(Console);
     }
 }
 
@@ -288,10 +290,10 @@ bool TFFBCompute::TakeEpoch()
         if (!Finder->FindNext(&t, &period, &f0Hz, &segStart, &segLength))
             return false;
         if (PendingPeriod > 0 || period > 0)
-            Counter = 3;
+            Counter = kUnvoicedEpochsPerFrame;
         else
             ++Counter;
-        if (Counter < 3)
+        if (Counter < kUnvoicedEpochsPerFrame)
             continue;
         std::int32_t length = 0;
         if (period >= 1) {

@@ -38,6 +38,9 @@ public:
     [[nodiscard]] bool Asleep() const { return Sleeping.load(); }
 
 private:
+    /// Polls before sleeping: a few microseconds of pause instructions.
+    static constexpr int kPollsBeforeSleep = 256;
+
     std::mutex Lock;
     std::condition_variable Wake;
     std::atomic<bool> Sleeping{false};
@@ -64,15 +67,15 @@ class TFFBPipeline {
 public:
     using TStage = void (*)(void* context, TFFBSlot& slot);
     static constexpr std::uint32_t kSlots = 32; ///< power of two
-    static constexpr std::uint32_t kBatch = 8;
+    static constexpr std::uint32_t kBatch = 8;  ///< records that wake a worker
 
-    /// Starts both workers; nil when the threads or the slots cannot be had.
+    /// Starts both workers; null when the threads or the slots cannot be had.
     static std::unique_ptr<TFFBPipeline> Start(TStage first, TStage second, void* context);
     ~TFFBPipeline(); ///< Stop
     TFFBPipeline(const TFFBPipeline&) = delete;
     TFFBPipeline& operator=(const TFFBPipeline&) = delete;
 
-    /// The slot for the next record, or nil while the ring is full (Wait, then take records).
+    /// The slot for the next record, or null while the ring is full (Wait, then take records).
     [[nodiscard]] TFFBSlot* FreeSlot();
     /// Hands the slot FreeSlot gave to the first stage; the owner does not touch it or its record
     /// until TakeFinished returns the record.
@@ -82,7 +85,7 @@ public:
     /// Lets the records pushed so far through without waiting for full batches, without blocking:
     /// for an owner that has no frame to push for now (a channel still recording).
     void Kick();
-    /// The oldest finished record not yet taken, or nil; its slot is free again.
+    /// The oldest finished record not yet taken, or null; its slot is free again.
     [[nodiscard]] TFFBFrame* TakeFinished();
     /// Ends both workers, leaving records still inside as they are. After it the seconds each
     /// stage spent working can be read.
@@ -170,12 +173,12 @@ public:
     void FlushFrames(EFFBList& list) override;
 
     [[nodiscard]] double GetSamplePeriod() const { return ReadCalc.GetSamplePeriod(); }
-    /// The workers' hand-off, nil when the stages run in the calling thread.
+    /// The workers' hand-off, null when the stages run in the calling thread.
     [[nodiscard]] const TFFBPipeline* GetPipeline() const { return Pipe.get(); }
 
     /// Where the shares of time spent reading, in LPC and in root finding go when the sequence is
-    /// freed (diagnostics); nil writes nothing.
-    void SetConsole(IConsoleOutC* console) { AssignRef(Console, console); }
+    /// freed (diagnostics); null writes nothing.
+    void SetConsole(IConsoleOutC* console) { Console.Reset(console); }
 
 private:
     static void LpcStage(void* self, TFFBSlot& slot);
@@ -195,13 +198,13 @@ private:
 
     std::int32_t LastEpoch = 0;
     std::int32_t PendingPeriod = 0;
-    int Counter = 2;
+    int Counter = 2;       ///< epochs since the last record: 2, so the first epoch gives one
     bool Deferred = false; ///< the current definition waits for a growing channel
 
     double ReadSeconds = 0.0; // the serial stages add theirs to these two
     double LpcSeconds = 0.0;
     double RootSeconds = 0.0;
-    IConsoleOutC* Console = nullptr; // counted
+    TRef<IConsoleOutC> Console;
 };
 
 /// Drives a sequence to its end as a formant list does, owning the records it creates and linking
@@ -226,7 +229,7 @@ private:
 template <class TReady>
 void TFFBParker::Park(TReady ready)
 {
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < kPollsBeforeSleep; ++i) {
         if (ready())
             return;
 #if defined(__x86_64__) || defined(__i386__)
@@ -242,7 +245,7 @@ void TFFBParker::Park(TReady ready)
     Sleeping.store(false);
 }
 
-/// The channel image behind the default 40 Hz high-pass, as formants are computed on it; nil
+/// The channel image behind the default 40 Hz high-pass, as formants are computed on it; null
 /// when it cannot be made.
 TRef<IWaveImg> CreateFormantImage(IWaveImg* channel);
 

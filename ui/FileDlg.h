@@ -8,6 +8,11 @@
 
 namespace vk27 {
 
+/// The Save dialogs' filter of the wave writer's formats, in its numbering (0..4).
+inline constexpr const char* kWaveFormatFilter =
+    "VK27 (*.wav);;Compressed (*.acc);;Windows/RIFF (*.wav);;TIMIT/SPHERE (*.wav);;No header (*.raw)";
+inline constexpr std::int32_t kWaveFormatCount = 5;
+
 /// The Open dialog owned by the active window, starting at name (placed in initialDirectory
 /// when it has no directory of its own). filter: "Waves (*.wav)" entries separated by ";;".
 /// defaultExtension (without dot) is added to a chosen name without extension. The current

@@ -51,23 +51,7 @@ void TChSelectLink::SetChannelCount(std::int32_t count)
     Selector().SetChannelCount(count);
 }
 
-TCursorCtlLink::TCursorCtlLink(std::int32_t id, IMultiCh* set)
-    : TWndLinkOf<IWaveCursor>(New<TCursorSup>()), Id(id), Set(set)
-{
-}
-
-TCursorSup& TCursorCtlLink::Control() const
-{
-    return static_cast<TCursorSup&>(*Sup);
-}
-
-bool TCursorCtlLink::Create(std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, TWndHandle parent)
-{
-    if (!Sup->CreateChild(x, y, kWidth, kHeight, parent, this))
-        return false;
-    Control().Attach(LinkChannel(Set.Get(), 0));
-    return true;
-}
+TCursorCtlLink::TCursorCtlLink(std::int32_t id, IMultiCh* set) : TControlLink(New<TCursorSup>(), id, set) {}
 
 void TCursorCtlLink::ReassertCursor1()
 {
@@ -86,23 +70,7 @@ void TCursorCtlLink::StepCursor(std::int32_t n)
     Control().NudgeCursor(n);
 }
 
-TScaleCtlLink::TScaleCtlLink(std::int32_t id, IMultiCh* set)
-    : TWndLinkOf<IWaveScale>(New<TScaleSup>()), Id(id), Set(set)
-{
-}
-
-TScaleSup& TScaleCtlLink::Control() const
-{
-    return static_cast<TScaleSup&>(*Sup);
-}
-
-bool TScaleCtlLink::Create(std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, TWndHandle parent)
-{
-    if (!Sup->CreateChild(x, y, kWidth, kHeight, parent, this))
-        return false;
-    AttachChannel(0);
-    return true;
-}
+TScaleCtlLink::TScaleCtlLink(std::int32_t id, IMultiCh* set) : TControlLink(New<TScaleSup>(), id, set) {}
 
 void TScaleCtlLink::AttachChannel(std::int32_t index)
 {
@@ -117,51 +85,12 @@ void TScaleCtlLink::StepScale(std::int32_t n)
 }
 
 TScrollCtlLink::TScrollCtlLink(std::int32_t id, IMultiCh* set, TUpdList* list)
-    : TWndLinkOf<IWaveScroll>(New<TScrollSup>()), Id(id), Set(set)
+    : TControlLink(New<TScrollSup>(), id, set)
 {
     Control().SetUpdList(list);
 }
 
-TScrollSup& TScrollCtlLink::Control() const
-{
-    return static_cast<TScrollSup&>(*Sup);
-}
-
-bool TScrollCtlLink::Create(std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, TWndHandle parent)
-{
-    if (!Sup->CreateOwnDCChild(x, y, kWidth, kHeight, parent, this))
-        return false;
-    Control().Attach(LinkChannel(Set.Get(), 0));
-    return true;
-}
-
-void TScrollCtlLink::Move(std::int32_t x, std::int32_t y, std::int32_t, std::int32_t)
-{
-    Sup->Place(x, y, kWidth, kHeight);
-}
-
-TZoomCtlLink::TZoomCtlLink(std::int32_t id, IMultiCh* set)
-    : TWndLinkOf<IWaveZoom>(New<TZoomSup>()), Id(id), Set(set)
-{
-}
-
-TZoomSup& TZoomCtlLink::Control() const
-{
-    return static_cast<TZoomSup&>(*Sup);
-}
-
-bool TZoomCtlLink::Create(std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, TWndHandle parent)
-{
-    if (!Sup->CreateChild(x, y, kWidth, kHeight, parent, this))
-        return false;
-    Control().Attach(LinkChannel(Set.Get(), 0));
-    return true;
-}
-
-void TZoomCtlLink::Move(std::int32_t x, std::int32_t y, std::int32_t, std::int32_t)
-{
-    Sup->Place(x, y, kWidth, kHeight);
-}
+TZoomCtlLink::TZoomCtlLink(std::int32_t id, IMultiCh* set) : TControlLink(New<TZoomSup>(), id, set) {}
 
 void TZoomCtlLink::ZoomIn()
 {

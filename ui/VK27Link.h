@@ -2,6 +2,7 @@
 // shape. TMultiChLink is the window side of the channel set: the stack of channel plots.
 #pragma once
 
+#include "ui/ViewSup.h"
 #include "ui/WaveSup.h"
 #include "ui/framework/UpdThread.h"
 #include "wave/MultiCh.h"
@@ -123,7 +124,7 @@ protected:
     ~IWaveZoom() = default;
 };
 
-/// The channel set a link's control shows: channel i of it (0: the selected one), nil when
+/// The channel set a link's control shows: channel i of it (0: the selected one), null when
 /// there is no set or i lies outside 0..its channel count.
 IWaveObj* LinkChannel(IMultiCh* set, std::int32_t index);
 
@@ -133,8 +134,7 @@ class TScaleSup;
 class TScrollSup;
 class TZoomSup;
 
-/// Links of the control bar: each made with its control id and the channel set it works on
-/// (counted).
+/// The channel selector of the control bar, made with its control id.
 class TChSelectLink : public TWndLinkOf<IChSelect> {
 public:
     static constexpr std::int32_t kWidth = 56;
@@ -158,96 +158,95 @@ private:
     TRef<IMultiCh> Set;
 };
 
-class TCursorCtlLink : public TWndLinkOf<IWaveCursor> {
+/// How a control of the bar is made and moved.
+struct TControlShape {
+    std::int32_t Width;
+    bool OwnDrawingContext; ///< the control paints all of itself
+    bool KeepsSizeOnMove;
+};
+
+/// A link of the control bar around a view control TSup of Shape.Width x 22: made with its control
+/// id and the channel set it works on (counted), and attached to the set's selected channel
+/// whenever it is created.
+template <class TInterface, class TSup, TControlShape Shape>
+class TControlLink : public TWndLinkOf<TInterface> {
 public:
-    static constexpr std::int32_t kWidth = 174;
+    static constexpr std::int32_t kWidth = Shape.Width;
     static constexpr std::int32_t kHeight = 22;
 
+    /// kWidth x kHeight whatever the size asked, then attached to the selected channel.
+    bool Create(std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, TWndHandle parent) override
+    {
+        TGenSup& sup = *this->Sup;
+        const bool made = Shape.OwnDrawingContext ? sup.CreateOwnDCChild(x, y, kWidth, kHeight, parent, this)
+                                                  : sup.CreateChild(x, y, kWidth, kHeight, parent, this);
+        if (!made)
+            return false;
+        static_cast<TViewSupP&>(sup).Attach(LinkChannel(Set.Get(), 0));
+        return true;
+    }
+    void Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override
+    {
+        if (Shape.KeepsSizeOnMove)
+            this->Sup->Place(x, y, kWidth, kHeight);
+        else
+            TWndLinkOf<TInterface>::Move(x, y, width, height);
+    }
+    TSup& Control() const { return static_cast<TSup&>(*this->Sup); }
+
+protected:
+    /// sup: a new TSup, which the link holds.
+    TControlLink(TGenSup* sup, std::int32_t id, IMultiCh* set) : TWndLinkOf<TInterface>(sup), Id(id), Set(set)
+    {
+    }
+    ~TControlLink() = default;
+
+    std::int32_t Id;
+    TRef<IMultiCh> Set;
+};
+
+class TCursorCtlLink : public TControlLink<IWaveCursor, TCursorSup, TControlShape{174, false, false}> {
+public:
     TCursorCtlLink(std::int32_t id, IMultiCh* set);
 
-    /// 174 x 22, then attached to the selected channel.
-    bool Create(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                TWndHandle parent) override;
     void ReassertCursor1() override;
     void ReassertCursor2() override;
     void StepCursor(std::int32_t n) override;
-    TCursorSup& Control() const;
 
 protected:
     ~TCursorCtlLink() = default;
-
-private:
-    std::int32_t Id;
-    TRef<IMultiCh> Set;
 };
 
-class TScaleCtlLink : public TWndLinkOf<IWaveScale> {
+class TScaleCtlLink : public TControlLink<IWaveScale, TScaleSup, TControlShape{130, false, false}> {
 public:
-    static constexpr std::int32_t kWidth = 130;
-    static constexpr std::int32_t kHeight = 22;
-
     TScaleCtlLink(std::int32_t id, IMultiCh* set);
 
-    /// 130 x 22, then attached to the selected channel.
-    bool Create(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                TWndHandle parent) override;
     void AttachChannel(std::int32_t index) override;
     void StepScale(std::int32_t n) override;
-    TScaleSup& Control() const;
 
 protected:
     ~TScaleCtlLink() = default;
-
-private:
-    std::int32_t Id;
-    TRef<IMultiCh> Set;
 };
 
-class TScrollCtlLink : public TWndLinkOf<IWaveScroll> {
+/// Drawn with its own drawing context.
+class TScrollCtlLink : public TControlLink<IWaveScroll, TScrollSup, TControlShape{250, true, true}> {
 public:
-    static constexpr std::int32_t kWidth = 250;
-    static constexpr std::int32_t kHeight = 22;
-
-    /// list: the update list that paces the bar's repeats (nil: none; not owned).
+    /// list: the update list that paces the bar's repeats (null: none; not owned).
     TScrollCtlLink(std::int32_t id, IMultiCh* set, TUpdList* list = nullptr);
-
-    /// 250 x 22 with its own drawing context, then attached to the selected channel.
-    bool Create(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                TWndHandle parent) override;
-    /// Always 250 x 22 at (x, y).
-    void Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
-    TScrollSup& Control() const;
 
 protected:
     ~TScrollCtlLink() = default;
-
-private:
-    std::int32_t Id;
-    TRef<IMultiCh> Set;
 };
 
-class TZoomCtlLink : public TWndLinkOf<IWaveZoom> {
+class TZoomCtlLink : public TControlLink<IWaveZoom, TZoomSup, TControlShape{184, false, true}> {
 public:
-    static constexpr std::int32_t kWidth = 184;
-    static constexpr std::int32_t kHeight = 22;
-
     TZoomCtlLink(std::int32_t id, IMultiCh* set);
 
-    /// 184 x 22, then attached to the selected channel.
-    bool Create(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                TWndHandle parent) override;
-    /// Always 184 x 22 at (x, y).
-    void Move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
     void ZoomIn() override;
     void ZoomOut() override;
-    TZoomSup& Control() const;
 
 protected:
     ~TZoomCtlLink() = default;
-
-private:
-    std::int32_t Id;
-    TRef<IMultiCh> Set;
 };
 
 /// Where the spectrum window goes when it is not docked: 624 x 280, centred across the desktop,
@@ -266,6 +265,7 @@ public:
 
     /// The set whose channels the panes show (not counted: the set holds the link as its layer).
     void SetMultiCh(TMultiCh* set) { Set = set; }
+    TMultiCh* GetMultiCh() const { return Set; }
     /// What the panes' "Wave plot" popup entry runs.
     void SetPlotDialog(std::function<void(TWaveSup&)> action) { PlotDialog = std::move(action); }
     /// The readout every pane shows under its cursors ("endpoints" unless changed).
@@ -279,9 +279,9 @@ public:
     std::int32_t GetCreatedCount() const { return Created; }
     /// Destroys the panes above the requested count.
     void RemoveSurplus();
-    /// Pane i (1..created), nil outside.
+    /// Pane i (1..created), null outside.
     TWaveSup* GetPane(std::int32_t i) const;
-    /// The channel pane i shows, nil outside 1..created or without one.
+    /// The channel pane i shows, null outside 1..created or without one.
     TWaveObjSup* GetWaveObject(std::int32_t i) const;
     /// Attaches pane i to channel i of the set for every created pane.
     void AttachChannels();

@@ -260,37 +260,9 @@ std::int32_t TGetWave::ReadDecoded(std::int32_t channel)
 std::int32_t TGetWave::ReadForeign(std::span<const std::uint8_t> head, std::int32_t channel)
 {
     const TForeignHeader foreign = ReadForeignHeader(head, *Stream, channel);
-    switch (foreign.Format) {
-    case TForeignFormat::None:
+    if (foreign.Format == TWaveFormat::None)
         return ReadDecoded(channel);
-    case TForeignFormat::Sphere:
-        FileFormat = TWaveFormat::Sphere;
-        break;
-    case TForeignFormat::Kay:
-        FileFormat = TWaveFormat::Kay;
-        break;
-    case TForeignFormat::Riff:
-        FileFormat = TWaveFormat::Riff;
-        break;
-    case TForeignFormat::Csre:
-        FileFormat = TWaveFormat::Csre;
-        break;
-    case TForeignFormat::LayoutA:
-        FileFormat = TWaveFormat::LayoutA;
-        break;
-    case TForeignFormat::LayoutB:
-        FileFormat = TWaveFormat::LayoutB;
-        break;
-    case TForeignFormat::LayoutC:
-        FileFormat = TWaveFormat::LayoutC;
-        break;
-    case TForeignFormat::LayoutD:
-        FileFormat = TWaveFormat::LayoutD;
-        break;
-    case TForeignFormat::LayoutE:
-        FileFormat = TWaveFormat::LayoutE;
-        break;
-    }
+    FileFormat = foreign.Format;
     NChan = foreign.NChan;
     Res = foreign.Res;
     if (!foreign.HasChannel)
@@ -518,7 +490,8 @@ std::int32_t WalkWaveFile(const std::string& name, const TWaveReadEnv& env, cons
         }
         if (link.empty() || !IsSafeExtension(link))
             break;
-        current = WithExtension(current, link);
+        // Every link names its file from the first file's name: a.wav, a.wav.2, a.wav.3, ...
+        current = WithExtension(name, link);
     }
     return status;
 }

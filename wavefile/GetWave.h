@@ -9,6 +9,7 @@
 #include "wavefile/ByteStream.h"
 #include "wavefile/SndFileIn.h"
 #include "wavefile/WFileHdr.h"
+#include "wavefile/WFileIn.h"
 #include "wavefile/WaveCodec.h"
 
 #include <array>
@@ -69,25 +70,6 @@ struct TWaveReadEnv {
 
 /// The program's files and its template table, which lives for the whole run.
 TWaveReadEnv& DefaultWaveReadEnv();
-
-/// What the file carries, as ReadHeader found it.
-enum class TWaveFormat {
-    None,
-    OwnWave,
-    StandAloneHeader,
-    TemplateRaw,
-    Compressed,
-    Sphere,
-    Kay,
-    Riff,
-    Csre,
-    LayoutA,
-    LayoutB,
-    LayoutC,
-    LayoutD,
-    LayoutE,
-    Decoded ///< none of the above: decoded by libsndfile
-};
 
 /// Reads one channel of one file. Lives as long as the image that pulls from it; closes its
 /// file when its data ends.
@@ -173,10 +155,11 @@ private:
 /// positioned, and the channel's number within its file. Returning false stops the walk.
 using TChannelVisitor = std::function<bool(TGetWave& reader, std::int32_t channel)>;
 
-/// Walks the channels of name and of the files its `link_ext=` entries name, in order. A
-/// link is followed only when it is a plain extension, never to a file already visited, and
-/// at most kMaxLinkedFiles files deep. Returns kWaveStatusFailed when name could not be opened,
-/// else 0; opened is the number of files opened.
+/// Walks the channels of name and of the files its `link_ext=` entries name, in order. Each
+/// link replaces the extension of name itself (a.wav, a.wav.2, a.wav.3), never of the file
+/// before it. A link is followed only when it is a plain extension, never to a file already
+/// visited, and at most kMaxLinkedFiles files deep. Returns kWaveStatusFailed when name could not
+/// be opened, else 0.
 std::int32_t WalkWaveFile(const std::string& name, const TWaveReadEnv& env, const TChannelVisitor& visit);
 
 /// Reads every channel of name (and of its linked files) into the set: status

@@ -146,9 +146,10 @@ void TNewDlg::SelectChannelPreset(std::int32_t index)
     } else {
         return;
     }
-    // A calibrated preset cannot be kept in a format without calibration.
-    if (Working->AnyCalibrated() && Working->SaveFormat() > 1)
-        Working->SetSaveFormat(0);
+    // A calibrated preset cannot be kept in a format without calibration: only the own header
+    // and the compressed format (the codes up to kSaveCmprs) carry it.
+    if (Working->AnyCalibrated() && Working->SaveFormat() > kSaveCmprs)
+        Working->SetSaveFormat(kSaveDefault);
 }
 
 void TNewDlg::RefreshFields()

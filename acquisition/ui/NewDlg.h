@@ -22,7 +22,7 @@ public:
     static constexpr std::int64_t kBufferLimitBytes = 1719664640;
     static constexpr double kShortestDuration = 0.1;
 
-    /// working: the copy the dialog edits (one reference is taken); plotPresets may be nil.
+    /// working: the copy the dialog edits (one reference is taken); plotPresets may be null.
     TNewDlg(IMultiCh* target, IRecPreset* working, IStrInList* plotPresets);
 
     void HandleMessage(TMessage& message) override;

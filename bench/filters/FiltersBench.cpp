@@ -1,79 +1,17 @@
-// Samples per second of the built-in filters read as wave sources, the way an image pulls them:
-// reads of 4096 from an in-memory source. The high-pass must cost the same per sample at every
-// window length.
+// Samples per second of the built-in filters read as wave sources (bench/SourceDrain.h). The
+// high-pass must cost the same per sample at every window length.
+#include "bench/SourceDrain.h"
 #include "filters/BtWth.h"
 #include "filters/HPF.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cmath>
 #include <cstdint>
-#include <random>
-#include <vector>
 
 namespace vk27 {
 namespace {
 
-constexpr double kDtMs = 1000.0 / 44100.0;
-constexpr std::int32_t kSamples = 1 << 20;
-constexpr std::int32_t kReadSize = 4096;
-
-const std::vector<float>& Signal()
-{
-    static const std::vector<float> signal = [] {
-        std::mt19937 random(3);
-        std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-        std::vector<float> x(kSamples);
-        for (float& v : x)
-            v = value(random);
-        return x;
-    }();
-    return signal;
-}
-
-/// Hands out a shared signal without copying it into a source of its own.
-class TSpanSource : public IWaveSourceC {
-public:
-    explicit TSpanSource(const std::vector<float>& values) : Values(values) {}
-    void GetDescriptor(IWaveDescriptorC** descriptor) override
-    {
-        TWaveDescriptorC* d = CopyDescriptor(nullptr);
-        d->SetSamplePeriod(kDtMs);
-        d->SetCount(static_cast<std::int32_t>(Values.size()));
-        d->AddRef();
-        *descriptor = d;
-    }
-    void Read(float* buffer, std::int32_t count, std::int32_t* got) override
-    {
-        const auto n = std::min<std::int64_t>(count, static_cast<std::int64_t>(Values.size()) - Position);
-        std::copy_n(Values.data() + Position, n, buffer);
-        Position += n;
-        *got = static_cast<std::int32_t>(n);
-    }
-    void Close() override {}
-    TBoolC AtEnd() override { return Position >= static_cast<std::int64_t>(Values.size()) ? 1 : 0; }
-    void SetHold(TBoolC) override {}
-
-private:
-    const std::vector<float>& Values;
-    std::int64_t Position = 0;
-};
-
-void Drain(benchmark::State& state, IWaveFilterC* filter)
-{
-    std::vector<float> out(kReadSize);
-    for (auto _ : state) {
-        IWaveSourceC* source = New<TSpanSource>(Signal());
-        source->AddRef();
-        filter->Connect(&source, 1);
-        std::int32_t got = 0;
-        while (filter->AtEnd() == 0) {
-            filter->Read(out.data(), kReadSize, &got);
-            benchmark::DoNotOptimize(out.data());
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kSamples);
-}
+using bench::Drain;
+using bench::kDtMs;
 
 /// Argument: the half-width b (the window is 2b + 1 samples).
 void BM_HighPass(benchmark::State& state)

@@ -1,20 +1,5 @@
 #!/bin/sh
 # The well-known tool beside filters_bench: sox's 2-pole high-pass at 50 Hz over the same
-# amount of audio (2^20 samples of white noise, 44.1 kHz, one channel, 32-bit float), output
-# discarded, best of five runs. Prints samples per second.
+# amount of audio (2^20 samples of white noise at 44.1 kHz), best of five runs.
 #   usage: bench/filters/sox_highpass.sh [samples]
-set -eu
-samples=${1:-1048576}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-sox -n -r 44100 -c 1 -e floating-point -b 32 "$dir/noise.wav" synth "${samples}s" whitenoise
-best=""
-for run in 1 2 3 4 5; do
-    start=$(date +%s%N)
-    sox "$dir/noise.wav" -n highpass 50
-    end=$(date +%s%N)
-    ns=$((end - start))
-    if [ -z "$best" ] || [ "$ns" -lt "$best" ]; then best=$ns; fi
-done
-# Includes sox's start-up and file reading: a fair bound on what a user waits for.
-echo "sox highpass 50: $samples samples in $((best / 1000)) us: $((samples * 1000 / (best / 1000))) k samples/s"
+exec "$(dirname "$0")/../sox_best.sh" "sox highpass 50" "${1:-1048576}" highpass 50

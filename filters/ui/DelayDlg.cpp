@@ -1,27 +1,13 @@
 #include "filters/ui/DelayDlg.h"
 
+#include "filters/ui/FiltDlgs.h"
 #include "ui/framework/DlgCtl.h"
 
-#include <charconv>
 #include <string>
 
 namespace vk27 {
 
 namespace {
-
-/// The leading whole number of the text (after blanks); 0 when there is none or it does not fit.
-std::int32_t ReadWhole(const std::string& text)
-{
-    const char* first = text.data();
-    const char* last = first + text.size();
-    while (first != last && (*first == ' ' || *first == '\t'))
-        ++first;
-    if (first != last && *first == '+')
-        ++first;
-    std::int32_t value = 0;
-    const auto result = std::from_chars(first, last, value);
-    return result.ec == std::errc() ? value : 0;
-}
 
 TWndHandle AddRow(TWndHandle dialog, std::int32_t y, const char* label, std::int32_t id, std::int32_t value)
 {
@@ -42,14 +28,14 @@ bool TDelayDlg::CreateControls()
 
 bool TDelayDlg::OkPressed()
 {
-    const std::int32_t pre = ReadWhole(GetText(PreField));
+    const std::int32_t pre = ReadTypedWhole(GetText(PreField));
     if (pre < 0) {
         MessageBox("Delay is non-negative", "Delay", MB_OK | MB_ICONWARNING);
         SetIntText(PreField, 0);
         FocusControl(PreField);
         return false;
     }
-    const std::int32_t post = ReadWhole(GetText(PostField));
+    const std::int32_t post = ReadTypedWhole(GetText(PostField));
     if (post < 0) {
         MessageBox("Post is non-negative", "Delay", MB_OK | MB_ICONWARNING);
         SetIntText(PostField, 0);

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace vk27 {
 
@@ -16,7 +17,7 @@ namespace {
 
 // Remembered while the program runs: the high-pass as its window (2000 / bandwidth), the sine's
 // magnitude as a fraction of the channel's range, so that it suits the next channel too.
-double gHpfWindowMs = 40.0;
+double gHpfWindowMs = THPF::WindowMsFor(kDefaultHighPassHz);
 double gSineFrequencyHz = 100.0;
 double gSineMagnitudeFraction = 0.05;
 
@@ -38,9 +39,8 @@ bool SelectedChannel(TMultiCh& set, TWaveObj*& channel, IWaveImg*& image)
     return channel != nullptr && image != nullptr;
 }
 
-} // namespace
-
-double ReadTypedNumber(const std::string& text)
+template <class T>
+T ReadLeadingNumber(const std::string& text)
 {
     const char* first = text.data();
     const char* last = first + text.size();
@@ -48,18 +48,35 @@ double ReadTypedNumber(const std::string& text)
         ++first;
     if (first != last && *first == '+')
         ++first;
-    double value = 0.0;
+    T value = 0;
     const auto result = std::from_chars(first, last, value);
-    if (result.ec != std::errc() || !std::isfinite(value))
-        return 0.0;
+    if (result.ec != std::errc())
+        return 0;
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(value))
+            return 0;
+    }
     return value;
+}
+
+} // namespace
+
+double ReadTypedNumber(const std::string& text)
+{
+    return ReadLeadingNumber<double>(text);
+}
+
+std::int32_t ReadTypedWhole(const std::string& text)
+{
+    return ReadLeadingNumber<std::int32_t>(text);
 }
 
 // ---- High-pass
 
 double THPFDlg::LowestBandwidthHz() const
 {
-    return 2000.0 / (SamplePeriodMs * 4096.0);
+    // The widest window the filter has: 2 x its largest half-width samples.
+    return THPF::CutoffHzFor(SamplePeriodMs * (2.0 * THPFKernel::kMaxHalfWidth));
 }
 
 double THPFDlg::RememberedWindowMs()
@@ -69,30 +86,30 @@ double THPFDlg::RememberedWindowMs()
 
 void THPFDlg::ForgetRemembered()
 {
-    gHpfWindowMs = 40.0;
+    gHpfWindowMs = THPF::WindowMsFor(kDefaultHighPassHz);
 }
 
 bool THPFDlg::CreateControls()
 {
     Field = AddRow(Handle, 0, "Filter bandwidth (Hz)", kBandwidthId);
-    SetFloatText(Field, 1, 2000.0 / gHpfWindowMs);
+    SetFloatText(Field, 1, THPF::CutoffHzFor(gHpfWindowMs));
     return TFiltDlg::CreateControls();
 }
 
 bool THPFDlg::OkPressed()
 {
     const double lowest = LowestBandwidthHz();
-    const double bandwidth = ReadTypedNumber(GetText(Field));
+    const double bandwidthHz = ReadTypedNumber(GetText(Field));
     // Below the limit the filter's half-width would pass the 2048 samples it is cut to, and the
     // cutoff would silently be higher than asked.
-    if (!(bandwidth >= lowest)) {
+    if (!(bandwidthHz >= lowest)) {
         MessageBox("bw below limit", "High-pass", MB_OK | MB_ICONWARNING);
         SetFloatText(Field, 3, lowest);
         FocusControl(Field);
         return false;
     }
-    BandwidthHz = bandwidth;
-    gHpfWindowMs = 2000.0 / bandwidth;
+    BandwidthHz = bandwidthHz;
+    gHpfWindowMs = THPF::WindowMsFor(bandwidthHz);
     return true;
 }
 
@@ -115,15 +132,15 @@ bool TSineDlg::CreateControls()
 
 bool TSineDlg::OkPressed()
 {
-    const double frequency = ReadTypedNumber(GetText(FrequencyField));
-    if (frequency < 0.0) {
+    const double frequencyHz = ReadTypedNumber(GetText(FrequencyField));
+    if (frequencyHz < 0.0) {
         MessageBox("frequency must be non-negative", "Sine", MB_OK | MB_ICONWARNING);
         FocusControl(FrequencyField);
         return false;
     }
-    FrequencyHz = frequency;
+    FrequencyHz = frequencyHz;
     Magnitude = ReadTypedNumber(GetText(MagnitudeField));
-    gSineFrequencyHz = frequency;
+    gSineFrequencyHz = frequencyHz;
     if (RangeUnits != 0.0)
         gSineMagnitudeFraction = Magnitude / RangeUnits;
     return true;
@@ -144,12 +161,12 @@ bool RunHighPassDialog(TMultiCh& set)
     if (!dialog->Create("High-pass filter", 0, 200, 200, 360, 150, dialog->GetOwner()))
         return false;
     const bool ok = dialog->RunModal() == IDOK;
-    const double bandwidth = dialog->GetBandwidthHz();
+    const double bandwidthHz = dialog->GetBandwidthHz();
     const bool newChannel = dialog->IsNewChannel();
     dialog->Free();
     if (!ok)
         return false;
-    TRef<IWaveFilterC> filter(New<THPF>(bandwidth));
+    TRef<IWaveFilterC> filter(New<THPF>(bandwidthHz));
     return set.ApplyFilter(filter.Get(), channel, newChannel ? 1 : 0);
 }
 
@@ -166,13 +183,13 @@ bool RunSineDialog(TMultiCh& set)
     if (!dialog->Create("Sine wave generator", 0, 200, 200, 360, 180, dialog->GetOwner()))
         return false;
     const bool ok = dialog->RunModal() == IDOK;
-    const double frequency = dialog->GetFrequencyHz();
+    const double frequencyHz = dialog->GetFrequencyHz();
     const double magnitude = dialog->GetMagnitude();
     const bool newChannel = dialog->IsNewChannel();
     dialog->Free();
     if (!ok)
         return false;
-    TRef<IWaveFilterC> filter(New<SineFilter>(frequency, magnitude, 0.0));
+    TRef<IWaveFilterC> filter(New<SineFilter>(frequencyHz, magnitude, 0.0));
     return set.ApplyFilter(filter.Get(), channel, newChannel ? 1 : 0);
 }
 

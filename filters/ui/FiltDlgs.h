@@ -11,9 +11,11 @@ namespace vk27 {
 
 class TMultiCh;
 
-/// Reads a number as typed: the longest leading decimal number (after blanks), 0 when there is
-/// none. Locale-independent; never throws.
+/// Reads a number as typed: the longest leading decimal number (after blanks and a "+"), 0 when
+/// there is none, it does not fit or it is not finite. Locale-independent; never throws.
 double ReadTypedNumber(const std::string& text);
+/// The same for a whole number.
+std::int32_t ReadTypedWhole(const std::string& text);
 
 /// "High-pass filter": the bandwidth in Hz, at least 2000 / (dt x 4096), the smallest the
 /// filter's 2048-sample half-width allows.

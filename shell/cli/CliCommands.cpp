@@ -5,6 +5,7 @@
 #include "shell/cli/CliFormants.h"
 #include "shell/cli/CliInfo.h"
 #include "shell/cli/CliReadout.h"
+#include "shell/cli/CliRms.h"
 #include "shell/cli/CliSpectrogram.h"
 
 #include <iostream>
@@ -40,9 +41,9 @@ int RunHelp(std::span<const std::string_view> args, std::ostream& out, std::ostr
 }
 
 const TCliCommand kCommands[] = {
-    {&kHelpSyntax, RunHelp},       {&kConvertSyntax, RunConvert},         {&kEpochsSyntax, RunEpochs},
-    {&kF0Syntax, RunF0},           {&kFormantsSyntax, RunFormants},       {&kInfoSyntax, RunInfo},
-    {&kReadoutSyntax, RunReadout}, {&kSpectrogramSyntax, RunSpectrogram},
+    {&kHelpSyntax, RunHelp},       {&kConvertSyntax, RunConvert},   {&kEpochsSyntax, RunEpochs},
+    {&kF0Syntax, RunF0},           {&kFormantsSyntax, RunFormants}, {&kInfoSyntax, RunInfo},
+    {&kReadoutSyntax, RunReadout}, {&kRmsSyntax, RunRms},           {&kSpectrogramSyntax, RunSpectrogram},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "shell/cli/CliConvert.h"
 
 #include "shell/cli/CliWave.h"
+#include "wavefile/SaveWave.h"
 
 #include <ostream>
 #include <string>
@@ -20,8 +21,9 @@ int RunConvert(std::span<const std::string_view> args, std::ostream&, std::ostre
     TRef<TMultiCh> set = OpenCliWave(kConvertSyntax.Command, names[0], 0, env, err, exitCode);
     if (!set)
         return exitCode;
-    if (!set->SaveWave(names[1].c_str(), format)) {
-        err << "vk27-cli convert: Unable to write " << names[1] << '\n';
+    std::string why;
+    if (!SaveWaveChannels(*set->GetReader(), names[1], format, RecordingOf(set->GetRecPreset()), &why)) {
+        err << "vk27-cli convert: Unable to write " << names[1] << ": " << why << '\n';
         return 1;
     }
     return 0;

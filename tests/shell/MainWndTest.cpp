@@ -8,6 +8,7 @@
 #include "tests/shell/QtSuite.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/wavefile/WaveBytes.h"
+#include "timedomain/ui/ViewDlg.h"
 #include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"
 #include "ui/framework/GenMenu.h"
@@ -732,6 +733,32 @@ TEST_F(MainWindow, AutomationLoopKeepsTheWindowHidden)
     PostInvoke(Window->GetHandle(), exit);
     EXPECT_EQ(RunMessageLoop(*Window, TStartMode::Automation), 0);
     EXPECT_FALSE(visibleInLoop);
+}
+
+TEST_F(MainWindowWaves, RmsTracesOpenFromTheViewMenuAndItFollows)
+{
+    ASSERT_TRUE(Window->OpenFile(WaveA, false, false));
+    Adapter().ProcessPending();
+    // The item lies in the "&Open" submenu that the rebuild replaces: the rebuild waits until the
+    // menu's own handling is over.
+    for (std::int32_t k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(k);
+        TPosted clickOk([&] { Adapter().ClickButton(GetControl(CurrentDialog(), IDOK)); });
+        PostInvoke(Window->GetHandle(), clickOk);
+        ASSERT_TRUE(Adapter().TriggerMenuItem(Bar(), cmd::kRmsTrace));
+        Adapter().ProcessPending();
+        ASSERT_EQ(Window->GetAnalysisCount(), k);
+        EXPECT_EQ(GetItemText(Window->GetViewMenu(), cmd::kAnalysisWindow1 + k - 1),
+                  "RMS trace &" + std::to_string(k) + ".");
+        EXPECT_EQ(GetItemText(Window->GetViewMenu(), cmd::kRmsTrace), "&RMS trace");
+    }
+    // Closing window 1 from its dialog, reached through the View menu.
+    TPosted close([&] { Adapter().ClickButton(GetControl(CurrentDialog(), TViewDlg::kCloseId)); });
+    PostInvoke(Window->GetHandle(), close);
+    ASSERT_TRUE(Adapter().TriggerMenuItem(Bar(), cmd::kAnalysisWindow1));
+    Adapter().ProcessPending();
+    EXPECT_EQ(Window->GetAnalysisCount(), 1);
+    EXPECT_EQ(GetItemText(Window->GetViewMenu(), cmd::kAnalysisWindow1 + 1), "");
 }
 
 } // namespace

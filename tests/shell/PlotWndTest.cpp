@@ -2,15 +2,22 @@
 // the per-channel drawing presets, with waves read through the real channel set.
 #include "shell/MWndPlot.h"
 #include "shell/MWndVK27.h"
+#include "tests/FileSizeLimit.h"
 #include "tests/ScratchFolder.h"
 #include "tests/support/FakeWindowAdapter.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/wavefile/WaveBytes.h"
 #include "text/PathName.h"
+#include "timedomain/ui/RMSDlg.h"
+#include "timedomain/ui/RMSView.h"
+#include "timedomain/ui/ViewDlg.h"
+#include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"
+#include "ui/framework/GenMenu.h"
 #include "ui/framework/MsgLoop.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
@@ -141,6 +148,17 @@ const TLayoutCase kLayoutCases[] = {
      34,
      48},
     {"no_client", {-10, -10, 20, 1}, 304, 240, true, {0, 48, 0, 48}, 48, 48, {0, 0, 0, 0}, 34, 48},
+    // Analyses without plots share the area by themselves; with window A they end at u.
+    {"analyses_only", {800, 500, 20, 0, 2}, 616, 275, false, {}, 264, 192, {0, 480, 800, 500}},
+    {"four_analyses_tf_a",
+     {800, 500, 20, 1, 4, 0, false, true},
+     616,
+     275,
+     true,
+     {0, 48, 800, 82},
+     288,
+     240,
+     {0, 480, 800, 500}},
 };
 
 class PlotLayout : public testing::TestWithParam<TLayoutCase> {};
@@ -162,6 +180,17 @@ TEST_P(PlotLayout, PlacesTheWindows)
     EXPECT_EQ(layout.Status, c.Status);
     EXPECT_GE(layout.Layer.Bottom, layout.Layer.Top);
     EXPECT_GE(layout.Layer.Right, layout.Layer.Left);
+    // The analysis windows follow the plots without gap, each 3/2 of a plot, to the end.
+    std::int32_t top = c.HasLayer ? layout.Layer.Bottom : 48;
+    for (std::int32_t j = 0; j < c.In.Analyses; ++j) {
+        const TRect& window = layout.Analyses[static_cast<std::size_t>(j)];
+        EXPECT_EQ(window.Top, top) << j;
+        EXPECT_EQ(window.Right, std::max(0, c.In.Width)) << j;
+        top = window.Bottom;
+    }
+    if (c.In.Analyses > 0) {
+        EXPECT_EQ(top, layout.PlotEnd);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlotLayout, testing::ValuesIn(kLayoutCases),
@@ -180,6 +209,12 @@ std::string OwnWave(const std::vector<std::string>& entries, std::int32_t words)
     block.resize(1024, '\0');
     block.back() = 26;
     return block + test::Words(test::Ramp(words));
+}
+
+/// Settings lines as a view preset's section gives them.
+TRef<IStrIn> Settings(const std::string& lines)
+{
+    return OpenStrInFromMemory("VK27Settings\r\n" + lines, "VK27Settings");
 }
 
 class PlotWindow : public testing::Test {
@@ -207,6 +242,11 @@ protected:
         const std::string path = Folder / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     /// Opens a wave of named channels (400 frames of a ramp at 10 kHz).
     void OpenWave(const std::string& file, const std::vector<std::string>& names)
@@ -618,6 +658,42 @@ TEST_F(PlotWindowCopy, ImageIsTheStripsAndAxisAtFourTimesTheSize)
     EXPECT_EQ(Fake.ClipboardImage.Width, 0);
 }
 
+TEST_F(PlotWindowCopy, AnalysisWindowsJoinTheImageTheReadoutsAndThePrintout)
+{
+    ASSERT_EQ(Window->OpenRmsTrace(Settings("readout=stats").Get(), false), 1);
+    Window->FinishPlots();
+    const TRect trace = Placed(Window->GetAnalysis(1)->GetPlot().GetHandle());
+    // The analysis window's strip between the plots' and the axis.
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kCopyImage));
+    EXPECT_EQ(Fake.ClipboardImage.Height,
+              4 * (Window->CurrentLayout().Layer.Bottom - 48 + trace.Bottom - trace.Top + 15));
+    EXPECT_EQ(RecordedCalls("columns"), 3);
+    // Hidden plots leave the trace, which takes their room, on its time axis.
+    Window->GetMultiCh().SetPlotsShown(false);
+    const TRect alone = Placed(Window->GetAnalysis(1)->GetPlot().GetHandle());
+    EXPECT_EQ(alone.Top, 48);
+    Fake.ClipboardImage = {};
+    Window->CopyImage();
+    EXPECT_EQ(Fake.ClipboardImage.Height, 4 * (alone.Bottom - alone.Top + 15));
+    Window->GetMultiCh().SetPlotsShown(true);
+
+    const std::string readout = Window->GetAnalysis(1)->ReadoutText();
+    ASSERT_EQ(readout.rfind("RMS:", 0), 0u) << readout;
+    EXPECT_NE(readout.find("Mean"), std::string::npos) << readout;
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kCopyReadouts));
+    const std::string first = Window->GetPlots().GetPane(1)->GetReadoutFields();
+    const std::string second = Window->GetPlots().GetPane(2)->GetReadoutFields();
+    EXPECT_EQ(Fake.ClipboardText, FormatReadouts(true, "two", 10.0, 20.0, {first, second, readout}, {}));
+
+    Prompter.BoxAnswers = {IDOK};
+    Fake.DrawCalls.clear();
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kPrintImage));
+    bool printed = false;
+    for (const auto& call : Fake.DrawCalls)
+        printed = printed || (call.What == "text" && call.Text.rfind("RMS:", 0) == 0);
+    EXPECT_TRUE(printed);
+}
+
 struct TPrintCase {
     const char* Name;
     std::int32_t Answer;
@@ -716,11 +792,6 @@ TEST(ExportTitle, SaysWhatTheCursorsSelect)
 class MainWindowExport : public PlotWindow {
 protected:
     void SetUp() override { OpenWave("two.wav", {"Audio", "Flow"}); }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
 };
 
 TEST_F(MainWindowExport, WholeWaveTakesTheNewNameInTheChosenFormat)
@@ -787,7 +858,7 @@ TEST_F(MainWindowExport, UnwritableFileIsReported)
     Prompter.FileAnswers = {target};
     Window->OnCommand(cmd::kExportWave, 0, {});
     ASSERT_EQ(Prompter.Boxes.size(), 1u);
-    EXPECT_EQ(Prompter.Boxes[0].Text, "Unable to write " + target);
+    EXPECT_EQ(Prompter.Boxes[0].Text, "Unable to write " + target + ": No such file or directory");
     EXPECT_EQ(Prompter.Boxes[0].Caption, "Save");
     EXPECT_EQ(Window->GetState().ExportName, Window->GetState().SaveName);
 }
@@ -822,6 +893,450 @@ TEST_F(PlotWindow, AddedChannelAndViewMenuItemsApplyThePresets)
     ASSERT_EQ(Window->ChannelCount(), 2);
     EXPECT_EQ(Window->GetChannel(2)->GetYExp(), 7);
     EXPECT_EQ(Window->GetSelector().ChannelCount(), 2);
+}
+
+/// The analysis windows of the plot window: their settings dialogs answered by loop scripts.
+class AnalysisWindows : public PlotWindow {
+protected:
+    /// The next dialog presses the control id (OK unless told), after running look.
+    void Answer(std::int32_t id = IDOK, std::function<void(TWndHandle dialog)> look = {})
+    {
+        Fake.LoopScripts.push_back([id, look](TFakeWindowAdapter& fake) {
+            const TWndHandle dialog = fake.GetActiveWindow();
+            if (look)
+                look(dialog);
+            fake.ClickButton(GetControl(dialog, id));
+        });
+    }
+    /// Opens an RMS trace from the View menu, confirming its dialog.
+    void OpenRms(std::int32_t answer = IDOK)
+    {
+        Answer(answer);
+        ASSERT_TRUE(Fake.TriggerMenuItem(Fake.GetMenu(Window->GetHandle()), cmd::kRmsTrace));
+        Fake.DeliverPosted();
+    }
+    /// The commands the button bar's arrow lists (nothing chosen).
+    std::vector<std::string> ButtonBarChoices()
+    {
+        Prompter.Popups.clear();
+        Prompter.PopupAnswers = {0};
+        Window->OnCommand(cmd::kMenuButtons, 0, {});
+        std::vector<std::string> texts;
+        if (!Prompter.Popups.empty())
+            for (const TPopupItem& item : Prompter.Popups.back())
+                texts.push_back(item.Text);
+        return texts;
+    }
+    TRect PlacedAnalysis(std::int32_t i) { return Placed(Window->GetAnalysis(i)->GetPlot().GetHandle()); }
+    std::string ViewItem(std::int32_t id) { return GetItemText(Window->GetViewMenu(), id); }
+    /// Pulls the whole trace of window i and answers its values.
+    std::vector<float> Trace(std::int32_t i)
+    {
+        IWaveImg* image = Window->GetAnalysis(i)->GetTrace().GetImage();
+        image->Fill(image->GetCount());
+        std::vector<float> values(static_cast<std::size_t>(image->GetFilled()));
+        image->ReadValues(values.data(), 0, image->GetFilled());
+        return values;
+    }
+};
+
+TEST_F(AnalysisWindows, OpenStackUnderThePlotsAndTheViewMenuFollows)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    Resize(800, 600);
+    std::string caption;
+    Answer(IDOK, [&](TWndHandle dialog) { caption = Fake.Find(dialog)->Text; });
+    Window->OnCommand(cmd::kRmsTrace, 0, {});
+    Fake.DeliverPosted();
+    ASSERT_EQ(Window->GetAnalysisCount(), 1);
+    EXPECT_EQ(caption, "RMS trace");
+    EXPECT_EQ(ViewItem(cmd::kAnalysisWindow1), "RMS trace &1.");
+    EXPECT_EQ(ButtonBarChoices(), std::vector<std::string>{"RMS trace &1."});
+    EXPECT_EQ(GetControlText(Window->GetMenuButtons().GetTextButton()), "RMS trace &1.");
+
+    // A cancelled dialog opens nothing.
+    OpenRms(IDCANCEL);
+    EXPECT_EQ(Window->GetAnalysisCount(), 1);
+    for (std::int32_t k = 2; k <= 4; ++k)
+        OpenRms();
+    ASSERT_EQ(Window->GetAnalysisCount(), 4);
+    EXPECT_EQ(ViewItem(cmd::kAnalysisWindow1 + 3), "RMS trace &4.");
+    EXPECT_EQ(ButtonBarChoices().size(), 4u);
+    // Four is the most: the "&Open" submenu no longer offers one, and a fifth is refused.
+    EXPECT_EQ(ViewItem(cmd::kRmsTrace), "");
+    EXPECT_EQ(ViewItem(cmd::kPitchTrace), "");
+    EXPECT_EQ(Window->OpenRmsTrace(nullptr, false), 0);
+
+    // Two channels weigh 2 each, four analyses 3 each: S = 552 - 48 = 504 from y 48.
+    auto check = [&](std::int32_t width, std::int32_t height) {
+        const TPlotLayout layout = Window->CurrentLayout();
+        const std::int32_t s = layout.PlotEnd - 48;
+        EXPECT_EQ(Placed(Window->GetPlots().GetPane(1)->GetHandle()).Top, 48);
+        for (std::int32_t j = 1; j <= 4; ++j) {
+            SCOPED_TRACE(j);
+            const TRect placed = PlacedAnalysis(j);
+            EXPECT_EQ(placed.Top, 48 + s * (4 + 3 * (j - 1)) / 16);
+            EXPECT_EQ(placed.Bottom, 48 + s * (4 + 3 * j) / 16);
+            EXPECT_EQ(placed.Right, width);
+        }
+        EXPECT_EQ(PlacedAnalysis(4).Bottom, height - TMWndPlot::kStatusHeight);
+    };
+    check(800, 600);
+    Resize(1000, 700);
+    check(1000, 700);
+
+    // Bringing window 2 forward opens its settings, with the Close button this time.
+    bool closeShown = false;
+    Answer(TViewDlg::kCloseId, [&](TWndHandle dialog) {
+        closeShown = Fake.Find(GetControl(dialog, TViewDlg::kCloseId))->Visible;
+    });
+    Window->OnCommand(cmd::kAnalysisWindow1 + 1, 0, {});
+    Fake.DeliverPosted();
+    EXPECT_TRUE(closeShown);
+    // Close took window 2 away: the later ones moved up, and the menus followed.
+    ASSERT_EQ(Window->GetAnalysisCount(), 3);
+    EXPECT_EQ(ViewItem(cmd::kAnalysisWindow1 + 2), "RMS trace &3.");
+    EXPECT_EQ(ViewItem(cmd::kAnalysisWindow1 + 3), "");
+    EXPECT_EQ(ViewItem(cmd::kRmsTrace), "&RMS trace");
+    EXPECT_EQ(ButtonBarChoices(),
+              (std::vector<std::string>{"RMS trace &1.", "RMS trace &2.", "RMS trace &3."}));
+    EXPECT_EQ(PlacedAnalysis(3).Bottom, 700 - TMWndPlot::kStatusHeight);
+}
+
+TEST_F(AnalysisWindows, TraceFollowsTheChannelAndItsReadoutReachesTheCopies)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    Window->SelectChannel(2);
+    OpenRms();
+    ASSERT_EQ(Window->GetAnalysisCount(), 1);
+    TAnalyserWndLink& link = *Window->GetAnalysis(1);
+    EXPECT_EQ(link.GetView()->GetBoundChannel(), 2);
+    EXPECT_EQ(ImageChannelName(link.GetTrace().GetImage()), "RMS");
+    EXPECT_EQ(link.GetTrace().GetImage()->GetCount(), 400);
+    // The trace follows the set's time axis and cursors.
+    Window->GetChannel(1)->SetView(100, 299, 150, 250);
+    EXPECT_EQ(link.GetTrace().GetViewFirst(), 100);
+    EXPECT_EQ(link.GetTrace().GetCursor2(), 250);
+    Window->FinishPlots();
+    const std::string readout = link.ReadoutText();
+    EXPECT_EQ(readout.rfind("RMS:\tInitl", 0), 0u) << readout;
+    EXPECT_NE(Window->ReadoutsText().find("\r\nRMS:"), std::string::npos);
+}
+
+TEST_F(AnalysisWindows, SettingsLinesChooseReadoutScaleAndChannel)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    struct TCase {
+        const char* Lines;
+        const char* Readout;
+        std::int32_t Scale;
+        std::int32_t Channel;
+    };
+    const TCase cases[] = {
+        {"", "endpoints", 12, 1},
+        {"readout=stats", "stats", 12, 1},
+        {"readout=RMS_dB", "", 12, 1},
+        {"scale=2", "endpoints", 12, 1},
+        {"scale=15", "endpoints", 12, 1},
+        {"scale=3", "endpoints", 3, 1},
+        {"scale=14", "endpoints", 14, 1},
+        {"CH=2", "endpoints", 12, 2},
+        {"CH=3", "endpoints", 12, 0},
+        {"CH=0", "endpoints", 12, 1},
+        {"scale=x\r\nCH=2\r\nreadout=stats", "stats", 12, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Lines);
+        Window->CloseAnalysesFrom(1);
+        ASSERT_EQ(Window->OpenRmsTrace(Settings(c.Lines).Get(), false), 1);
+        TAnalyserWndLink& link = *Window->GetAnalysis(1);
+        EXPECT_EQ(link.GetView()->GetReadout(), c.Readout);
+        EXPECT_EQ(link.GetPlot().GetReadoutKind(), c.Readout);
+        EXPECT_EQ(link.GetTrace().GetYExp(), c.Scale);
+        EXPECT_EQ(link.GetView()->GetBoundChannel(), c.Channel);
+        // The trace plot carries the analysis mode.
+        EXPECT_EQ(link.GetTrace().GetDrawMode(), 3);
+    }
+
+    // The RMS lines: "Hamming" doubles the default window unless a length came before it.
+    struct TRmsCase {
+        const char* Lines;
+        double WindowMs;
+        bool Explicit, Hamming, Db;
+        float DbRef;
+    };
+    const TRmsCase rmsCases[] = {
+        {"", 20.0, false, false, false, 0.0f},
+        {"Hamming", 40.0, false, true, false, 0.0f},
+        {"window_ms=25\r\nHamming", 25.0, true, true, false, 0.0f},
+        {"Hamming\r\nwindow_ms=25", 25.0, true, true, false, 0.0f},
+        {"window_ms=0\r\nwindow_ms=-3", 20.0, false, false, false, 0.0f},
+        {"dB\r\ndB_ref=94", 20.0, false, false, true, 94.0f},
+    };
+    for (const TRmsCase& c : rmsCases) {
+        SCOPED_TRACE(c.Lines);
+        TRef<TRMSView> view(New<TRMSView>(Settings(c.Lines).Get()));
+        EXPECT_EQ(view->GetWindowMs(), c.WindowMs);
+        EXPECT_EQ(view->IsWindowExplicit(), c.Explicit);
+        EXPECT_EQ(view->IsHamming(), c.Hamming);
+        EXPECT_EQ(view->IsDbMode(), c.Db);
+        EXPECT_EQ(view->GetDbRef(), c.DbRef);
+    }
+}
+
+TEST_F(AnalysisWindows, SameAnalysisNeedsTheSameKindOfWindow)
+{
+    auto same = [](const char* a, const char* b) {
+        TRef<TRMSView> first(New<TRMSView>(Settings(a).Get()));
+        TRef<TRMSView> second(New<TRMSView>(Settings(b).Get()));
+        return first->SameAs(second.Get());
+    };
+    EXPECT_TRUE(same("window_ms=30\r\ndB", "window_ms=30\r\ndB"));
+    // A preset asking for the windowed trace does not reuse a rectangular one.
+    EXPECT_FALSE(same("window_ms=30", "window_ms=30\r\nHamming"));
+    EXPECT_FALSE(same("window_ms=30", "window_ms=31"));
+    EXPECT_FALSE(same("window_ms=30", ""));
+    EXPECT_FALSE(same("dB", ""));
+    EXPECT_FALSE(same("dB\r\ndB_ref=3", "dB"));
+    EXPECT_FALSE(same("CH=1", "CH=2"));
+    EXPECT_FALSE(same("readout=stats", ""));
+    // A length not given explicitly is not compared.
+    EXPECT_TRUE(same("", ""));
+    TRef<TRMSView> rms(New<TRMSView>(nullptr));
+    TRef<TGenView> base(New<TGenView>(nullptr));
+    EXPECT_FALSE(rms->SameAs(base.Get()));
+}
+
+TEST_F(AnalysisWindows, DialogTogglesTheReadoutAndCancelRestoresTheWindow)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    OpenRms();
+    TAnalyserWndLink& link = *Window->GetAnalysis(1);
+    TGenView& view = *link.GetView();
+    ASSERT_EQ(view.GetReadout(), "endpoints");
+
+    // "stats" pressed twice leaves the window without a readout; OK keeps that.
+    bool checkedBetween = false;
+    Answer(IDOK, [&](TWndHandle dialog) {
+        Fake.ClickButton(GetControl(dialog, TViewDlg::kStatsId));
+        checkedBetween = IsButtonChecked(GetControl(dialog, TViewDlg::kStatsId)) &&
+                         !IsButtonChecked(GetControl(dialog, TViewDlg::kEndpointsId));
+        Fake.ClickButton(GetControl(dialog, TViewDlg::kStatsId));
+    });
+    link.OpenSettings();
+    EXPECT_TRUE(checkedBetween);
+    EXPECT_EQ(view.GetReadout(), "");
+    EXPECT_EQ(link.GetPlot().GetReadoutKind(), "");
+
+    // Another channel, scale and readout, then Cancel: the window is as it was.
+    std::int32_t boundInDialog = 0;
+    Answer(IDCANCEL, [&](TWndHandle dialog) {
+        const TWndHandle list = GetControl(dialog, TViewDlg::kChannelId);
+        SelectListItem(list, 1);
+        Fake.SendMessage(dialog, WM_COMMAND, MakeWParam(TViewDlg::kChannelId, CBN_SELCHANGE), list.Pack());
+        boundInDialog = view.GetBoundChannel();
+        view.SetScale(5);
+        Fake.ClickButton(GetControl(dialog, TViewDlg::kEndpointsId));
+    });
+    link.OpenSettings();
+    EXPECT_EQ(boundInDialog, 2);
+    EXPECT_EQ(view.GetBoundChannel(), 1);
+    EXPECT_EQ(link.GetTrace().GetYExp(), 12);
+    EXPECT_EQ(view.GetReadout(), "");
+}
+
+TEST_F(AnalysisWindows, RenamedSourceDetachesTheAnalysis)
+{
+    OpenWave("first.wav", {"Mic", "flow"});
+    Window->SelectChannel(2);
+    OpenRms();
+    TAnalyserWndLink& link = *Window->GetAnalysis(1);
+    ASSERT_NE(link.GetView()->GetSource(), nullptr);
+    const std::vector<float> before = Trace(1);
+    ASSERT_EQ(before.size(), 400u);
+
+    // The next wave has a channel 2 of the same name: the analysis goes on with it.
+    OpenWave("second.wav", {"Mic", "flow"});
+    EXPECT_EQ(link.GetView()->GetSource(), Window->GetChannel(2));
+    EXPECT_EQ(Trace(1).size(), 400u);
+
+    // Here channel 2 is another signal: the analysis lets it go rather than show its RMS.
+    OpenWave("third.wav", {"Mic", "Pressure"});
+    EXPECT_EQ(link.GetView()->GetSource(), nullptr);
+    EXPECT_TRUE(Trace(1).empty());
+    // Channel 1 renamed in place detaches an analysis bound to it as well.
+    Window->CloseAnalysesFrom(1);
+    Window->SelectChannel(1);
+    OpenRms();
+    ASSERT_EQ(Window->GetAnalysis(1)->GetView()->GetSource(), Window->GetChannel(1));
+    OpenWave("fourth.wav", {"Audio", "Pressure"});
+    EXPECT_EQ(Window->GetAnalysis(1)->GetView()->GetSource(), nullptr);
+}
+
+TEST_F(AnalysisWindows, SavedTraceReadsBackAndAFailedSaveKeepsTheOldFile)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    OpenRms();
+    TAnalyserWndLink& link = *Window->GetAnalysis(1);
+    IWaveImg* image = link.GetTrace().GetImage();
+    image->Fill(image->GetCount());
+    std::vector<std::int16_t> raw(400);
+    ASSERT_EQ(image->ReadRaw(raw.data(), 1, 0, 400), 400);
+
+    const std::string name = Folder / "trace.wav";
+    ASSERT_TRUE(link.Save(name.c_str(), 0));
+    // The window's own text format: an RMS trace has none.
+    EXPECT_FALSE(link.Save((Folder / "trace.txt").c_str(), kOwnTextFormat));
+
+    // A file that may not grow past 1500 bytes fails its writes as a full disk does: the
+    // 1024-byte header goes out, the 800 bytes of samples do not.
+    const std::string old = Read(name);
+    bool written = true;
+    {
+        const TFileSizeLimit fullDisk(1500);
+        written = link.Save(name.c_str(), 0);
+        // Through the Save button of the window's dialog (agreeing to overwrite) it is shown.
+        Prompter.FileAnswers = {name};
+        Prompter.BoxAnswers = {IDOK, IDOK};
+        Answer(IDCANCEL, [&](TWndHandle dialog) { Fake.ClickButton(GetControl(dialog, TViewDlg::kSaveId)); });
+        link.OpenSettings();
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(Read(name), old);
+    ASSERT_FALSE(Prompter.Boxes.empty());
+    EXPECT_EQ(Prompter.Boxes.back().Text, "Unable to write " + name);
+    EXPECT_EQ(Prompter.Boxes.back().Caption, "Save");
+
+    // The reader takes the trace back as a channel of its own.
+    ASSERT_TRUE(Window->OpenFile(name, false, false));
+    ASSERT_EQ(Window->ChannelCount(), 1);
+    IWaveImg* back = Window->GetChannel(1)->GetImage();
+    EXPECT_EQ(ImageChannelName(back), "RMS");
+    back->Fill(400);
+    std::vector<std::int16_t> readBack(400);
+    ASSERT_EQ(back->ReadRaw(readBack.data(), 1, 0, 400), 400);
+    EXPECT_EQ(readBack, raw);
+}
+
+TEST_F(AnalysisWindows, RmsDialogChecksTheWindowLength)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    std::string dbCaption, hammingWindow;
+    // 0.1 ms: at least 0.3 ms, at most 614.3 ms.
+    Answer(IDOK, [&](TWndHandle dialog) {
+        dbCaption = GetControlText(GetControl(dialog, TRMSDlg::kDbId));
+        Fake.ClickButton(GetControl(dialog, TRMSDlg::kHammingId));
+        hammingWindow = GetText(GetControl(dialog, TRMSDlg::kWindowId));
+        const TWndHandle field = GetControl(dialog, TRMSDlg::kWindowId);
+        SetText(field, "0.2");
+        Fake.ClickButton(GetControl(dialog, IDOK));
+        EXPECT_EQ(GetText(field), "0.300");
+        SetText(field, "700");
+        Fake.ClickButton(GetControl(dialog, IDOK));
+        EXPECT_EQ(GetText(field), "614.300");
+        SetText(field, "12.5");
+    });
+    Window->OnCommand(cmd::kRmsTrace, 0, {});
+    ASSERT_EQ(Window->GetAnalysisCount(), 1);
+    EXPECT_EQ(hammingWindow, "40.000");
+    ASSERT_GE(Prompter.Boxes.size(), 2u);
+    EXPECT_EQ(Prompter.Boxes[0].Text, "Window length below limit");
+    EXPECT_EQ(Prompter.Boxes[0].Caption, "RMS trace");
+    EXPECT_EQ(Prompter.Boxes[1].Text, "Window length above limit");
+    auto* rms = dynamic_cast<TRMSView*>(Window->GetAnalysis(1)->GetView());
+    ASSERT_NE(rms, nullptr);
+    EXPECT_EQ(rms->GetWindowMs(), 12.5);
+    EXPECT_TRUE(rms->IsHamming());
+    // The level that reads 0 dB: range / 4.
+    EXPECT_EQ(dbCaption, DbCheckCaption(0.0f, Window->GetChannel(1)->GetImage()->GetRange(), "Volts"));
+    EXPECT_EQ(DbCheckCaption(0.0f, 20.0, "Pa"), "dB rel 5.000 Pa RMS");
+
+    // A window whose settings fix the channel keeps it, and its dB mode, out of the dialog; a
+    // length the settings gave is theirs too.
+    bool channelEnabled = true, dbEnabled = true, windowEnabled = true;
+    Answer(IDOK, [&](TWndHandle dialog) {
+        channelEnabled = Fake.IsWindowEnabled(GetControl(dialog, TViewDlg::kChannelId));
+        dbEnabled = Fake.IsWindowEnabled(GetControl(dialog, TRMSDlg::kDbId));
+        windowEnabled = Fake.IsWindowEnabled(GetControl(dialog, TRMSDlg::kWindowId));
+    });
+    TRef<TRMSView> fixed(New<TRMSView>(Settings("CH=2\r\nwindow_ms=30").Get()));
+    ASSERT_EQ(Window->OpenAnalysis(fixed.Get(), true), 2);
+    EXPECT_FALSE(channelEnabled);
+    EXPECT_FALSE(dbEnabled);
+    EXPECT_FALSE(windowEnabled);
+    EXPECT_EQ(fixed->GetBoundChannel(), 2);
+    EXPECT_EQ(DbCheckCaption(20.0f, 20.0, "Pa"), "dB rel 0.500000 Pa RMS");
+}
+
+TEST_F(AnalysisWindows, ViewPresetsPlaceRmsTraces)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    OpenList("preset:view=dB\r\nRMSWnd\r\ndB\r\nCH=2\r\nend_RMSWnd\r\nend_preset\r\n"
+             "preset:view=more\r\nappend_analyses\r\nRMSWnd\r\nHamming\r\nend_RMSWnd\r\nend_preset\r\n"
+             "preset:view=none\r\nRMSWnd\r\nend_RMSWnd\r\nend_preset\r\n");
+    // The list applied its first view: one trace, in dB, of channel 2.
+    ASSERT_EQ(Window->GetAnalysisCount(), 1);
+    auto* first = dynamic_cast<TRMSView*>(Window->GetAnalysis(1)->GetView());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsDbMode());
+    EXPECT_EQ(first->GetBoundChannel(), 2);
+    EXPECT_EQ(ImageChannelName(Window->GetAnalysis(1)->GetTrace().GetImage()), "dB");
+    // A dB trace is drawn with a tick every 10 dB.
+    EXPECT_EQ(Window->GetAnalysis(1)->GetTrace().GetYTic(), 10.0f);
+
+    IStrInList& views = *Window->GetState().ViewPresets;
+    // "append_analyses" keeps the windows there are and adds the trace after them.
+    Window->ApplyViewPreset(views, 2, true, false);
+    ASSERT_EQ(Window->GetAnalysisCount(), 2);
+    EXPECT_EQ(Window->GetAnalysis(1)->GetView(), first);
+    EXPECT_TRUE(dynamic_cast<TRMSView*>(Window->GetAnalysis(2)->GetView())->IsHamming());
+    // A view that replaces the analyses starts over; an empty section makes no window.
+    Window->ApplyViewPreset(views, 3, true, false);
+    EXPECT_EQ(Window->GetAnalysisCount(), 0);
+    Window->ApplyViewPreset(views, 1, true, false);
+    EXPECT_EQ(Window->GetAnalysisCount(), 1);
+    Fake.DeliverPosted();
+    EXPECT_EQ(ViewItem(cmd::kAnalysisWindow1), "RMS trace &1.");
+}
+
+/// An analysis with actions, as the pitch window registers them.
+class TActionView : public TGenView {
+public:
+    TActionView() : TGenView(nullptr) {}
+    void RunAction(std::int32_t index) override { Ran.push_back(index); }
+    std::vector<std::int32_t> Ran;
+
+protected:
+    ~TActionView() = default;
+};
+
+TEST_F(AnalysisWindows, ActionsRunFromTheDialogOfAnOpenWindow)
+{
+    OpenWave("two.wav", {"Mic", "flow"});
+    TRef<TActionView> view(New<TActionView>());
+    for (std::int32_t i = 0; i < 65; ++i)
+        view->AddAction(i == 0 ? "Interp" : i == 1 ? "Replot" : "Epoch");
+    // At most 64.
+    EXPECT_EQ(view->GetActions().size(), 64u);
+    // Opened with the window, the dialog offers no actions.
+    bool listWhenOpened = true;
+    Answer(IDOK, [&](TWndHandle dialog) {
+        listWhenOpened = !GetControl(dialog, TViewDlg::kActionListId).IsNone();
+    });
+    ASSERT_EQ(Window->OpenAnalysis(view.Get(), true), 1);
+    EXPECT_FALSE(listWhenOpened);
+
+    std::string buttonText;
+    Answer(TViewDlg::kActionId, [&](TWndHandle dialog) {
+        const TWndHandle list = GetControl(dialog, TViewDlg::kActionListId);
+        SelectListItem(list, 1);
+        Fake.SendMessage(dialog, WM_COMMAND, MakeWParam(TViewDlg::kActionListId, CBN_SELCHANGE), list.Pack());
+        buttonText = GetControlText(GetControl(dialog, TViewDlg::kActionId));
+    });
+    Window->GetAnalysis(1)->OpenSettings();
+    EXPECT_EQ(buttonText, "Replot");
+    EXPECT_EQ(view->Ran, std::vector<std::int32_t>{1});
+    EXPECT_EQ(view->GetSelectedAction(), 1);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 // scrolled.png (run under xvfb-run with QT_QPA_PLATFORM=xcb to see the real window).
 #include "platform/qt/QtAdapter.h"
 #include "shell/MWndVK27.h"
+#include "tests/ScratchFolder.h"
 #include "tests/shell/QtSuite.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/wavefile/WaveBytes.h"
 #include "ui/framework/GenDef.h"
 #include "ui/framework/MsgLoop.h"
 
@@ -20,6 +22,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -274,6 +278,45 @@ TEST_F(ScreenWalk, PrintedPageShowsEveryPlot)
         const int from = top + height * i / kPanes, to = top + height * (i + 1) / kPanes;
         EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](int y) { return y >= from && y < to; }));
     }
+}
+
+TEST_F(ScreenWalk, AnalysisWindowsFillUnderThePlots)
+{
+    const std::string dir = VK27_EXAMPLES;
+    // Longer than one computation step, so that the plots need the paced steps to fill, at the
+    // main window's own size, where the zoom panel lies over the button bar.
+    std::vector<std::int16_t> samples(48000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(8000.0 * std::sin(0.05 * static_cast<double>(i)) *
+                                               (1.0 + std::sin(0.0005 * static_cast<double>(i))));
+    TScratchFolder folder;
+    const std::string wave = folder / "tone.wav";
+    std::ofstream(wave, std::ios::binary)
+        << test::WaveBlock({"NSAMP=48000", "NCHAN=1", "sample_ms=0.0625", "CH=1", "CHname=Audio",
+                            "units_name=Pa", "range=2"})
+        << test::Words(samples);
+    for (const auto& [width, height] : {std::pair{kMainWidth, kMainHeight}, std::pair{900, 640}}) {
+        SCOPED_TRACE(width);
+        Toolkit->MoveWindow(Window->GetHandle(), 0, 0, width, height, true);
+        ASSERT_TRUE(Window->OpenFile(wave, false, false));
+        // Two traces of the audio from a view preset: in dB with the cosine window, and linear.
+        ASSERT_TRUE(Window->OpenFile(dir + "/rms_traces.pre", false, false));
+        ASSERT_EQ(Window->GetAnalysisCount(), 2);
+        // The paced steps fill the traces as they fill the wave plots, over the same list.
+        auto filled = [&] {
+            for (std::int32_t i = 1; i <= Window->GetAnalysisCount(); ++i) {
+                const TWaveSup& plot = Window->GetAnalysis(i)->GetPlot();
+                if (plot.GetWidth() <= 0 || plot.GetComputedColumns() < plot.GetWidth())
+                    return false;
+            }
+            return AllColumnsComputed();
+        };
+        ASSERT_TRUE(RunUntil(filled));
+        EXPECT_EQ(Window->GetAnalysis(1)->GetPlot().GetWidth(), Window->GetPlots().GetPane(1)->GetWidth());
+    }
+    // At this width the button bar has room beside the zoom panel.
+    EXPECT_TRUE(Toolkit->Widget(Window->GetMenuButtons().GetTextButton())->isVisible());
+    Grab("analysis_windows.png");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // written bytes, and a decode by an independent reader where one is installed.
 #include "spectral/GreyPng.h"
 
+#include "tests/ScratchFolder.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,8 +95,9 @@ TEST(GreyPngTest, PythonsZlibDecodesThePixels)
         GTEST_SKIP() << "python3 with zlib is not installed";
     const std::int32_t w = 300, h = 250; // 75 250 bytes: two stored blocks
     const std::vector<std::uint8_t> pixels = Gradient(w, h);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vk27_grey_png_test";
-    std::filesystem::create_directories(dir);
+    // A folder of its own: another build may run this test at the same time.
+    const TScratchFolder scratch;
+    const std::filesystem::path& dir = scratch.Path;
     const std::filesystem::path png = dir / "gradient.png", out = dir / "pixels.bin";
     {
         const std::vector<std::uint8_t> bytes = EncodeGreyPng(pixels, w, h);
@@ -120,7 +123,6 @@ TEST(GreyPngTest, PythonsZlibDecodesThePixels)
     const std::vector<std::uint8_t> decoded((std::istreambuf_iterator<char>(in)),
                                             std::istreambuf_iterator<char>());
     EXPECT_EQ(decoded, pixels);
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

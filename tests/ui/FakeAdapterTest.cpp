@@ -4,6 +4,7 @@
 #include "tests/support/ScriptedPrompter.h"
 #include "ui/framework/GenClss.h"
 #include "ui/framework/GenDlg.h"
+#include "ui/framework/GenDraw.h"
 #include "ui/framework/GenMenu.h"
 #include "ui/framework/MsgLoop.h"
 
@@ -123,6 +124,51 @@ TEST_F(FakeAdapterTest, TimersAndPostsReachOnlyLivingTargets)
     gone->DestroyPlatformWindow();
     EXPECT_EQ(Fake.DeliverPosted(), 2u);
     EXPECT_EQ(ticks, 3);
+}
+
+// Window kinds the framework offers that no window of the program makes yet.
+TEST_F(FakeAdapterTest, HiddenWindowsAreMadeAsAsked)
+{
+    TRef<TCmdWnd> hidden(New<TCmdWnd>());
+    ASSERT_TRUE(hidden->CreateOwnedHidden(Main->GetHandle()));
+    ASSERT_NE(Fake.Find(hidden->GetHandle()), nullptr);
+    EXPECT_EQ(Fake.Find(hidden->GetHandle())->Params.Parent, Main->GetHandle());
+    EXPECT_FALSE(hidden->IsVisible());
+    ASSERT_FALSE(hidden->Ids.empty());
+    EXPECT_EQ(hidden->Ids.front(), WM_CREATE);
+    hidden->DestroyPlatformWindow();
+
+    TRef<TGenSup> sup(New<TGenSup>());
+    ASSERT_TRUE(sup->CreateOwnDCChildHidden(1, 2, 30, 40, Main->GetHandle(), nullptr));
+    ASSERT_NE(Fake.Find(sup->GetHandle()), nullptr);
+    EXPECT_TRUE(Fake.Find(sup->GetHandle())->Params.OwnDC);
+    EXPECT_EQ(Fake.GetParent(sup->GetHandle()), Main->GetHandle());
+    EXPECT_FALSE(sup->IsVisible());
+    sup->DestroyPlatformWindow();
+    EXPECT_FALSE(sup->HasWindow());
+}
+
+TEST_F(FakeAdapterTest, PolylineJoinsItsPointsFromTwoOn)
+{
+    const TWndHandle page = Fake.CreateRecording(100, 100);
+    TWndDraw draw;
+    draw.AttachDC(TDC{page});
+    const TPoint points[] = {{0, 0}, {10, 0}, {10, 10}};
+    Fake.DrawCalls.clear();
+    draw.Polyline(points, 1);
+    draw.Polyline(nullptr, 3);
+    EXPECT_TRUE(Fake.DrawCalls.empty());
+    draw.Polyline(points, 3);
+    ASSERT_EQ(Fake.DrawCalls.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& line = Fake.DrawCalls[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(line.What, "line");
+        EXPECT_EQ((TPoint{line.A, line.B}), points[i]);
+        EXPECT_EQ((TPoint{line.C, line.D}), points[i + 1]);
+    }
+    draw.Detach();
+    Fake.DestroyRecording(page);
 }
 
 } // namespace

@@ -27,11 +27,6 @@ void FrameworkWndProc(TWndHandle window, void* object, TMessage& message)
     guard->HandleMessage(message);
 }
 
-TPoint PointOf(const TMessage& message)
-{
-    return {LowWordSigned(message.LParam), HighWordSigned(message.LParam)};
-}
-
 } // namespace
 
 void InstallFrameworkHooks(IWindowAdapter& adapter)
@@ -44,10 +39,11 @@ void InstallFrameworkHooks(IWindowAdapter& adapter)
 
 TGenWnd::~TGenWnd()
 {
-    if (Keeper == static_cast<IUnknown*>(this))
-        Keeper = nullptr;
+    // A keeper that is the object itself holds no reference by now: the count has reached 0.
+    if (Keeper.Get() == static_cast<IUnknown*>(this))
+        (void)Keeper.Detach();
     else
-        ReleaseSafe(std::exchange(Keeper, nullptr));
+        Keeper.Reset();
     IWindowAdapter* adapter = WindowAdapter();
     if (adapter == nullptr || Handle.IsNone() || !adapter->IsWindow(Handle))
         return;
@@ -101,8 +97,8 @@ bool TGenWnd::CreateEx(std::uint32_t exStyle, std::string_view caption, std::uin
                        std::int32_t y, std::int32_t width, std::int32_t height, TWndHandle parent,
                        TMenuOrId menuOrId)
 {
-    if (Keeper == nullptr)
-        AssignRef(Keeper, static_cast<IUnknown*>(this));
+    if (!Keeper)
+        Keeper.Reset(this);
     IWindowAdapter* adapter = WindowAdapter();
     TWndHandle window;
     if (adapter != nullptr) {
@@ -133,26 +129,24 @@ bool TGenWnd::Attach(TWndHandle window)
     IWindowAdapter* adapter = WindowAdapter();
     if (adapter != nullptr && !Handle.IsNone() && adapter->IsWindow(Handle)) {
         // The old window's WM_DESTROY must not release the object that is being re-created.
-        IUnknown* kept = std::exchange(Keeper, nullptr);
+        TRef<IUnknown> kept = std::move(Keeper);
         adapter->DestroyWindow(Handle);
-        Keeper = kept;
+        Keeper = std::move(kept);
     }
     if (adapter == nullptr || window.IsNone()) {
-        ReleaseSafe(std::exchange(Keeper, nullptr));
+        Keeper.Reset();
         return false;
     }
     Handle = window;
     adapter->SetWindowObject(window, this);
-    OwnDC = UsesOwnDC ? TDC{window} : TDC{};
     if (adapter->SendMessage(window, WM_CREATE, 0, 0) != -1)
         return true;
     // A refused creation leaves no window behind that could still reach the object.
-    IUnknown* kept = std::exchange(Keeper, nullptr);
+    TRef<IUnknown> kept = std::move(Keeper);
     if (adapter->IsWindow(window))
         adapter->DestroyWindow(window);
     Handle = {};
-    OwnDC = {};
-    ReleaseSafe(kept);
+    kept.Reset();
     return false;
 }
 
@@ -162,9 +156,8 @@ void TGenWnd::Detach()
     if (adapter != nullptr && !Handle.IsNone())
         adapter->SetWindowObject(Handle, nullptr);
     Handle = {};
-    OwnDC = {};
     // Last: this may be the last reference to the object.
-    ReleaseSafe(std::exchange(Keeper, nullptr));
+    Keeper.Reset();
 }
 
 void TGenWnd::Free()
@@ -269,280 +262,6 @@ std::unique_ptr<TGenPopup> TGenWnd::NewPopup()
 std::unique_ptr<TWndDraw> TGenWnd::NewDraw()
 {
     return std::make_unique<TWndDraw>();
-}
-
-// ---- TGenWndSup
-
-TGenWndSup::TGenWndSup(TGenSup* sup, bool usesOwnDC, IUnknown* keeper)
-{
-    AssignRef(Sup, sup);
-    UsesOwnDC = usesOwnDC;
-    AssignRef(Keeper, keeper != nullptr ? keeper : static_cast<IUnknown*>(sup));
-}
-
-TGenWndSup::~TGenWndSup()
-{
-    ReleaseSafe(std::exchange(Sup, nullptr));
-}
-
-void TGenWndSup::HandleMessage(TMessage& message)
-{
-    if (Sup == nullptr) {
-        TGenWnd::HandleMessage(message);
-        return;
-    }
-    // A handler of the support object may destroy the window and with it the link.
-    TRef<TGenSup> sup(Sup);
-    const TPoint at = PointOf(message);
-    switch (message.Id) {
-    case WM_CREATE:
-        sup->WindowCreated();
-        return;
-    case WM_DESTROY:
-        sup->WindowDestroyed();
-        sup->UnbindWindow(this);
-        ReleaseSafe(std::exchange(Sup, nullptr));
-        TGenWnd::HandleMessage(message);
-        return;
-    case WM_SIZE:
-        sup->Resized();
-        return;
-    case WM_PAINT: {
-        IWindowAdapter* adapter = WindowAdapter();
-        const TWndHandle window = Handle;
-        const TRect rect = adapter->BeginPaint(window);
-        sup->PaintRequest(TDC{window}, rect);
-        adapter->EndPaint(window);
-        return;
-    }
-    case WM_LBUTTONDOWN:
-        sup->MouseButton(at.X, at.Y, 1);
-        sup->MouseDrag(at.X, at.Y);
-        // The toolkit's implicit grab is the capture: moves go to this window until release.
-        Capturing = true;
-        return;
-    case WM_LBUTTONUP:
-        sup->MouseButton(at.X, at.Y, 2);
-        Capturing = false;
-        sup->MouseReleased();
-        return;
-    case WM_RBUTTONDOWN:
-        sup->MouseButton(at.X, at.Y, 3);
-        return;
-    case WM_MOUSEMOVE:
-        if (Capturing)
-            sup->MouseDrag(at.X, at.Y);
-        return;
-    case WM_SETCURSOR: {
-        const TPoint mouse = WindowAdapter()->GetMousePosition(Handle);
-        if (sup->SetCursorAt(mouse.X, mouse.Y))
-            message.Result = 1;
-        else
-            DefaultProcessing(message);
-        return;
-    }
-    case WM_COMMAND:
-        sup->CommandFrom(static_cast<std::int32_t>(LowWord(message.WParam)),
-                         TWndHandle::Unpack(message.LParam));
-        return;
-    case WM_HSCROLL:
-        sup->HorizontalScroll(static_cast<std::int32_t>(LowWord(message.WParam)),
-                              HighWordSigned(static_cast<std::int64_t>(message.WParam)),
-                              TWndHandle::Unpack(message.LParam));
-        return;
-    case WM_VSCROLL:
-        sup->VerticalScroll(static_cast<std::int32_t>(LowWord(message.WParam)),
-                            HighWordSigned(static_cast<std::int64_t>(message.WParam)),
-                            TWndHandle::Unpack(message.LParam));
-        return;
-    case WM_CLOSE:
-        sup->CloseRequested();
-        return;
-    case WM_ACTIVATE:
-        sup->Activated(LowWord(message.WParam) != WA_INACTIVE);
-        return;
-    default:
-        TGenWnd::HandleMessage(message);
-    }
-}
-
-// ---- IWndSup, TGenSup
-
-THResult IWndSup::QueryInterface(const TGuid& iid, void** object)
-{
-    if (object != nullptr && iid == kIidIWndSup) {
-        AddRef();
-        *object = this;
-        return kSOk;
-    }
-    return IUnknown::QueryInterface(iid, object);
-}
-
-TGenSup::TGenSup() = default;
-
-TGenSup::~TGenSup()
-{
-    ReleaseSafe(std::exchange(Window, nullptr));
-    Draw.reset();
-}
-
-void TGenSup::Resized()
-{
-    InvalidateAll();
-}
-
-void TGenSup::PaintRequest(TDC dc, const TRect& rect)
-{
-    TWndDraw* draw = GetDraw();
-    draw->AttachDC(dc);
-    Paint(*draw, rect);
-    EndDraw(draw);
-}
-
-void TGenSup::MouseButton(std::int32_t x, std::int32_t y, std::int32_t kind)
-{
-    if (kind == 3)
-        ContextMenu(x, y);
-}
-
-void TGenSup::TypeName(std::string& text)
-{
-    text = "TGenSup";
-}
-void TGenSup::Paint(TWndDraw&, const TRect&) {}
-void TGenSup::ContextMenu(std::int32_t, std::int32_t) {}
-void TGenSup::CloseRequested() {}
-void TGenSup::Activated(bool) {}
-
-TWndHandle TGenSup::GetHandle()
-{
-    return Window != nullptr ? Window->GetHandle() : TWndHandle{};
-}
-bool TGenSup::HasWindow()
-{
-    return Window != nullptr && Window->HasWindow();
-}
-TRect TGenSup::GetClientRect()
-{
-    return Window != nullptr ? Window->GetClientRect() : TRect{0, 0, 1024, 1024};
-}
-
-void TGenSup::InvalidateRect(const TRect& rect)
-{
-    if (Window != nullptr)
-        Window->InvalidateRect(rect);
-}
-
-void TGenSup::InvalidateAll()
-{
-    if (Window != nullptr)
-        Window->InvalidateAll();
-}
-
-void TGenSup::Show(bool visible)
-{
-    if (Window != nullptr)
-        Window->Show(visible);
-}
-
-bool TGenSup::IsVisible()
-{
-    return Window != nullptr && Window->IsVisible();
-}
-
-void TGenSup::Place(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
-{
-    if (Window != nullptr)
-        Window->Place(x, y, width, height);
-}
-
-void TGenSup::DestroyPlatformWindow()
-{
-    if (Window != nullptr)
-        TRef<TGenWndSup>(Window)->DestroyPlatformWindow();
-}
-
-TWndDraw* TGenSup::GetDraw()
-{
-    if (!Draw)
-        Draw = std::make_unique<TWndDraw>();
-    if (!Draw->InUse())
-        return Draw.get();
-    return new TWndDraw;
-}
-
-bool TGenSup::BeginDraw(TWndDraw*& draw)
-{
-    draw = nullptr;
-    if (!HasWindow())
-        return false;
-    draw = GetDraw();
-    draw->AttachWindow(GetHandle());
-    return true;
-}
-
-bool TGenSup::BeginBitmapDraw(const TWndBitmap& bitmap, TWndDraw*& draw)
-{
-    draw = nullptr;
-    if (bitmap.GetDC().IsNone())
-        return false;
-    draw = GetDraw();
-    draw->AttachBitmap(bitmap);
-    return true;
-}
-
-void TGenSup::EndDraw(TWndDraw* draw)
-{
-    if (draw == nullptr)
-        return;
-    draw->Detach();
-    if (draw != Draw.get())
-        delete draw;
-}
-
-void TGenSup::BindWindow(TGenWndSup* window)
-{
-    AssignRef(Window, window);
-}
-
-void TGenSup::UnbindWindow(TGenWndSup* window)
-{
-    if (Window == window)
-        ReleaseSafe(std::exchange(Window, nullptr));
-}
-
-bool TGenSup::CreateWith(bool ownDC, std::uint32_t exStyle, std::string_view caption, std::uint32_t style,
-                         std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                         TWndHandle parent, TMenuOrId menuOrId, IUnknown* keeper)
-{
-    TGenWndSup* window = New<TGenWndSup>(this, ownDC, keeper);
-    BindWindow(window);
-    return window->CreateEx(exStyle, caption, style, x, y, width, height, parent, menuOrId);
-}
-
-bool TGenSup::CreateSupportWindow(std::string_view caption, std::uint32_t style, std::int32_t x,
-                                  std::int32_t y, std::int32_t width, std::int32_t height, TWndHandle parent,
-                                  TMenuOrId menuOrId, IUnknown* keeper)
-{
-    return CreateWith(false, 0, caption, style, x, y, width, height, parent, menuOrId, keeper);
-}
-
-bool TGenSup::CreateChild(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                          TWndHandle parent, IUnknown* keeper)
-{
-    return CreateWith(false, 0, "", WS_CHILD | WS_VISIBLE, x, y, width, height, parent, 0, keeper);
-}
-
-bool TGenSup::CreateOwnDCChild(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                               TWndHandle parent, IUnknown* keeper)
-{
-    return CreateWith(true, 0, "", WS_CHILD | WS_VISIBLE, x, y, width, height, parent, 0, keeper);
-}
-
-bool TGenSup::CreateOwnDCChildHidden(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                                     TWndHandle parent, IUnknown* keeper)
-{
-    return CreateWith(true, WS_EX_CLIENTEDGE, "", WS_CHILD, x, y, width, height, parent, 0, keeper);
 }
 
 // ---- TInvokeTimer

@@ -16,6 +16,12 @@
 
 namespace vk27 {
 
+/// The point a mouse message carries in its lParam.
+inline TPoint MousePoint(std::int64_t lParam)
+{
+    return {LowWordSigned(lParam), HighWordSigned(lParam)};
+}
+
 class TGenPopup;
 class TGenSup;
 
@@ -74,9 +80,6 @@ public:
 
     /// Chosen before creation: the window paints all of its area itself.
     void SetUsesOwnDC(bool usesOwnDC) { UsesOwnDC = usesOwnDC; }
-    bool GetUsesOwnDC() const { return UsesOwnDC; }
-    /// The window's own drawing context (own-DC windows), none otherwise.
-    TDC GetOwnDC() const { return OwnDC; }
 
     /// Ends the window object's platform life: destroys the window, which drops Keeper. A modal
     /// dialog's maker calls it when it has read the controls (TFreeOnExit does so).
@@ -108,14 +111,13 @@ public:
     static TBrush SolidBrush(TColour colour) { return TBrush{colour}; }
     static TBrush LightGreyBrush() { return TBrush{vk27::RGB(192, 192, 192)}; }
     static TBrush GreyBrush() { return TBrush{vk27::RGB(128, 128, 128)}; }
-    static void DeleteGdiObject(TBrush) {}
     static TColour RGB(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
     {
         return vk27::RGB(red, green, blue);
     }
 
     /// Keeper other than the object itself; set before Create (held until WM_DESTROY).
-    void SetKeeper(IUnknown* keeper) { AssignRef(Keeper, keeper); }
+    void SetKeeper(IUnknown* keeper) { Keeper.Reset(keeper); }
 
 protected:
     /// If Keeper is the object itself it is cleared without a release, otherwise released; then a
@@ -126,9 +128,8 @@ protected:
     void DefaultProcessing(TMessage& message);
 
     TWndHandle Handle;
-    TDC OwnDC;
     bool UsesOwnDC = false;
-    IUnknown* Keeper = nullptr;
+    TRef<IUnknown> Keeper;
 
 private:
     bool Attach(TWndHandle window);
@@ -195,14 +196,13 @@ public:
     TGenWndSup(TGenSup* sup, bool usesOwnDC, IUnknown* keeper = nullptr);
 
     void HandleMessage(TMessage& message) override;
-    TGenSup* GetSup() const { return Sup; }
+    TGenSup* GetSup() const { return Sup.Get(); }
 
 protected:
-    /// Releases Sup when still held.
     ~TGenWndSup();
 
 private:
-    TGenSup* Sup = nullptr;
+    TRef<TGenSup> Sup;
     bool Capturing = false;
 };
 
@@ -259,7 +259,7 @@ public:
     void EndDraw(TWndDraw* draw);
     /// Holds a reference to the window (the previous one is released).
     void BindWindow(TGenWndSup* window);
-    TGenWndSup* GetWindow() const { return Window; }
+    TGenWndSup* GetWindow() const { return Window.Get(); }
 
     // Each makes a new support window for this object, binds it and creates the platform window.
     bool CreateSupportWindow(std::string_view caption, std::uint32_t style, std::int32_t x, std::int32_t y,
@@ -282,7 +282,7 @@ private:
                     std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                     TWndHandle parent, TMenuOrId menuOrId, IUnknown* keeper);
 
-    TGenWndSup* Window = nullptr;
+    TRef<TGenWndSup> Window;
     std::unique_ptr<TWndDraw> Draw;
 };
 

@@ -155,9 +155,6 @@ public:
     void SetFontHeight(std::int32_t height);
     /// R2_COPYPEN, R2_XORPEN or R2_NOT; lines only.
     void SetDrawMode(std::int32_t rasterOperation);
-    /// Colours of a true-colour display need no palette: nothing to select or realize.
-    void SetPalette(const TDIBitmap&, std::int32_t) {}
-    bool RealizePalette() { return false; }
 
     void MoveTo(std::int32_t x, std::int32_t y);
     /// A line from the current position, the end point excluded; the end becomes the position.

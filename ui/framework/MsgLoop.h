@@ -63,7 +63,7 @@ public:
 bool TranslateKey(TWndHandle topLevel, std::uint32_t key, std::uint32_t modifiers);
 
 /// Keys that a control takes while another window has the focus (an up-down steps on the arrow
-/// keys pressed in its buddy): answers true when it used the key. One handler; nil removes it.
+/// keys pressed in its buddy): answers true when it used the key. One handler; null removes it.
 using TFocusKeyHandler = bool (*)(TWndHandle focus, std::uint32_t key);
 void SetFocusKeyHandler(TFocusKeyHandler handler);
 

@@ -85,7 +85,8 @@ TEST_F(CliConvertTest, BadArgumentsAndFiles)
     EXPECT_NE(ulaw.Err.find("not a sound file"), std::string::npos);
     const TRun missing = Run({Fixture("riff16_mono.wav"), Path("no/such/folder/x.wav"), "--format", "2"});
     EXPECT_EQ(missing.Code, 1);
-    EXPECT_NE(missing.Err.find("Unable to write"), std::string::npos);
+    EXPECT_EQ(missing.Err, "vk27-cli convert: Unable to write " + Path("no/such/folder/x.wav") +
+                               ": No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(Path("x.wav")));
 }
 

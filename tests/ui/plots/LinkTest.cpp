@@ -89,7 +89,7 @@ TEST_F(LinkTest, ControlsHaveTheirFixedSizesAndFollowTheSelectedChannel)
         const char* Name;
         std::function<IWndLink*()> Make;
         std::function<TGenSup&(IWndLink&)> Sup;
-        std::function<IWaveObj*(IWndLink&)> Wave; // nil: shows no wave
+        std::function<IWaveObj*(IWndLink&)> Wave; // null: shows no wave
         TSize Size;
         bool MoveKeepsSize;
     };
