@@ -25,13 +25,6 @@ constexpr double kMaxEpochStepMs = 20.0;
 constexpr std::int32_t kMaxFileValue = kMaxLpcOrder; ///< orders and widths from files: at most 256
 constexpr float kNoLevel = -100.f;
 
-std::int32_t RoundToInt32(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    return static_cast<std::int32_t>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
-}
-
 /// The whole file, or nothing for one that is not a regular file or cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& fileName)
 {
@@ -377,6 +370,13 @@ bool WriteGpl(const std::string& fileName, const TFFBFrame* first, double period
         if (record->FrameLength > 0)
             lines.push_back(GplLine(*record, periodMs));
     return WriteLines(fileName, lines);
+}
+
+std::int32_t RoundToInt32(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
 }
 
 TFormantFile FormantFileOf(const std::string& waveName, std::string_view presetName)

@@ -95,6 +95,10 @@ private:
                             double periodMs);
 [[nodiscard]] bool WriteGpl(const std::string& fileName, const TFFBFrame* first, double periodMs);
 
+/// A time or length in samples as files and frames give them: the nearest whole number, halves to
+/// the even one, limited to 32 bits; 0 for a value that is not a number.
+[[nodiscard]] std::int32_t RoundToInt32(double v);
+
 /// Where a wave's formants are kept.
 struct TFormantFile {
     std::string Name;

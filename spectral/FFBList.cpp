@@ -17,13 +17,6 @@ constexpr double kUnvoicedFrameMs = 25.0;
 /// Advance calls in a row without a new record before Complete gives up on a stalled channel.
 constexpr int kMaxIdleAdvances = 64;
 
-std::int32_t RoundToInt32(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    return static_cast<std::int32_t>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
-}
-
 std::int64_t SpanEndOf(const TFFBFrame& record)
 {
     return std::int64_t{record.SpanStart} + record.SpanLength;
