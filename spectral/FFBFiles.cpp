@@ -170,15 +170,54 @@ TFFBOpenLPC::TFFBOpenLPC(std::string_view text, IWaveImg* source)
             line.Order = ListOrder;
 }
 
-std::unique_ptr<TFFBOpenLPC> TFFBOpenLPC::FromText(std::string_view text, IWaveImg* source)
+std::unique_ptr<TFFBOpenLPC> TFFBOpenLPC::FromText(std::string_view text, IWaveImg* source, bool pipelined)
 {
-    return std::unique_ptr<TFFBOpenLPC>(new TFFBOpenLPC(text, source));
+    std::unique_ptr<TFFBOpenLPC> reader(new TFFBOpenLPC(text, source));
+    if (pipelined)
+        reader->Pipe = TFFBPipeline::Start(&TFFBOpenLPC::Unused, &TFFBOpenLPC::PoleStage, reader.get());
+    return reader;
 }
 
-std::unique_ptr<TFFBOpenLPC> TFFBOpenLPC::Open(const std::string& fileName, IWaveImg* source)
+std::unique_ptr<TFFBOpenLPC> TFFBOpenLPC::Open(const std::string& fileName, IWaveImg* source, bool pipelined)
 {
     const std::optional<std::string> text = ReadWholeFile(fileName);
-    return text ? FromText(*text, source) : nullptr;
+    return text ? FromText(*text, source, pipelined) : nullptr;
+}
+
+TFFBOpenLPC::~TFFBOpenLPC()
+{
+    // The worker runs on the finder and the records: it ends first.
+    Pipe.reset();
+}
+
+void TFFBOpenLPC::Unused(void* /*self*/, TFFBSlot& /*slot*/) {}
+
+void TFFBOpenLPC::PoleStage(void* self, TFFBSlot& slot)
+{
+    static_cast<TFFBOpenLPC*>(self)->Poles(*slot.Record);
+}
+
+void TFFBOpenLPC::Poles(TFFBFrame& record)
+{
+    if (record.FrameLength <= 0 || record.CoefCount <= 0)
+        return;
+    const std::span<const float> stored = record.Coefs();
+    static_cast<void>(
+        Roots.FormantsFromStoredLpc(stored, static_cast<int>(stored.size()), record.SamplePeriod, record));
+}
+
+void TFFBOpenLPC::HandOver(EFFBList& list)
+{
+    while (TFFBFrame* done = Pipe->TakeFinished())
+        list.AddRecord(*done);
+}
+
+void TFFBOpenLPC::FlushFrames(EFFBList& list)
+{
+    if (!Pipe)
+        return;
+    Pipe->Wait(EFFBWait::All);
+    HandOver(list);
 }
 
 void TFFBOpenLPC::Window(std::size_t i, std::size_t& from, std::size_t& to) const
@@ -227,30 +266,45 @@ bool TFFBOpenLPC::NextFrame()
 
 void TFFBOpenLPC::ProcessFrame(TFFBFrame* record, EFFBList& list)
 {
-    if (record == nullptr)
+    if (record == nullptr) {
+        if (Pipe)
+            HandOver(list);
         return;
-    const TLine& line = Lines[Next];
+    }
+    const TLine& line = Lines[Next++];
     record->LevelDb = line.LevelDb;
     record->LpcOrder = line.Order;
+    // The formants stay those of the file, as computed and as edited: the pole stage does not
+    // choose them again.
+    record->F1 = record->F1Initial = line.F[0];
+    record->F2 = record->F2Initial = line.F[1];
+    record->F3 = record->F3Initial = line.F[2];
+    record->SamplePeriod = Calc.GetSamplePeriod();
     if (line.Length > 0 && record->Capacity() >= line.Order) {
         std::size_t from = 0, to = 0;
-        Window(Next, from, to);
+        Window(Next - 1, from, to);
         Calc.SetOrder(line.Order);
         Calc.ClearSums();
         for (std::size_t j = from; j <= to; ++j)
             Calc.AddSpan(Lines[j].Start, Lines[j].Length);
-        if (Calc.AverageCoefs(*record)) {
-            const std::span<const float> stored = record->Coefs();
-            static_cast<void>(Roots.FormantsFromStoredLpc(stored, static_cast<int>(stored.size()),
-                                                          Calc.GetSamplePeriod(), *record));
-        }
+        static_cast<void>(Calc.AverageCoefs(*record));
     }
-    // The formants stay those of the file, as computed and as edited.
-    record->F1 = record->F1Initial = line.F[0];
-    record->F2 = record->F2Initial = line.F[1];
-    record->F3 = record->F3Initial = line.F[2];
-    ++Next;
-    list.AddRecord(*record);
+    TFFBSlot* slot = Pipe ? Pipe->FreeSlot() : nullptr;
+    if (Pipe && slot == nullptr) {
+        Pipe->Wait(EFFBWait::Batch);
+        HandOver(list);
+        slot = Pipe->FreeSlot();
+    }
+    if (slot == nullptr) {
+        Poles(*record);
+        list.AddRecord(*record);
+        return;
+    }
+    // Records without a frame go through the ring too, so that they are handed over in turn.
+    slot->Record = record;
+    slot->Count = 0;
+    Pipe->Push();
+    HandOver(list);
 }
 
 TFFBOpenGPL::TFFBOpenGPL(std::string_view text, IWaveImg* source) : Source(source), PeriodMs(PeriodOf(source))

@@ -19,12 +19,17 @@ namespace vk27 {
 /// and the order from its line; a record with a frame gets its predictor again from the channel,
 /// as the mean in log-area ratios over itself and its averaging width of records on each side
 /// (records with a frame and the same order), and its pole pairs from that predictor, without
-/// choosing formants again.
+/// choosing formants again. The predictors are computed in the calling thread, which alone reads the
+/// channel; the poles on a compute thread, and records are handed over in the order of the file.
 class TFFBOpenLPC : public TFFBSequence {
 public:
-    /// Nil when the file cannot be read. source is the analysed image.
-    static std::unique_ptr<TFFBOpenLPC> Open(const std::string& fileName, IWaveImg* source);
-    static std::unique_ptr<TFFBOpenLPC> FromText(std::string_view text, IWaveImg* source);
+    /// Nil when the file cannot be read. source is the analysed image. With pipelined false (or
+    /// when no thread can be had) the poles are found in the calling thread too.
+    static std::unique_ptr<TFFBOpenLPC> Open(const std::string& fileName, IWaveImg* source,
+                                             bool pipelined = true);
+    static std::unique_ptr<TFFBOpenLPC> FromText(std::string_view text, IWaveImg* source,
+                                                 bool pipelined = true);
+    ~TFFBOpenLPC() override;
 
     /// The order the first line states (1 ... 256).
     [[nodiscard]] std::int32_t GetListOrder() const { return ListOrder; }
@@ -32,6 +37,7 @@ public:
     bool NextFrame() override;
     bool Exhausted() override { return Next >= Lines.size(); }
     void ProcessFrame(TFFBFrame* record, EFFBList& list) override;
+    void FlushFrames(EFFBList& list) override;
 
 private:
     struct TLine {
@@ -46,12 +52,18 @@ private:
     TFFBOpenLPC(std::string_view text, IWaveImg* source);
     /// The lines whose frames are averaged into line i's predictor.
     void Window(std::size_t i, std::size_t& from, std::size_t& to) const;
+    static void Unused(void* self, TFFBSlot& slot);
+    static void PoleStage(void* self, TFFBSlot& slot);
+    /// The pole pairs of the record's predictor, without choosing formants.
+    void Poles(TFFBFrame& record);
+    void HandOver(EFFBList& list);
 
     TFFBAverage Calc;
-    TLpcRootFinder Roots;
+    TLpcRootFinder Roots; // the pole stage's
     std::vector<TLine> Lines;
     std::size_t Next = 0;
     std::int32_t ListOrder = 1;
+    std::unique_ptr<TFFBPipeline> Pipe; // last: its worker uses the finder above
 };
 
 /// The frames of a ".gpl" file: one per epoch, of one period (or 20 ms) from a quarter of it
