@@ -123,7 +123,7 @@ bool TFFBList::OpenFbw(const std::string& fileName, std::int32_t& order)
     FreeRecords();
     if (!Source)
         return false;
-    std::unique_ptr<TFFBOpenLPC> reader = TFFBOpenLPC::Open(fileName, Source.Get());
+    std::unique_ptr<TFFBOpenLPC> reader = TFFBOpenLPC::Open(fileName, Source.Get(), !Serial);
     if (!reader)
         return false;
     order = reader->GetListOrder();

@@ -108,6 +108,30 @@ TEST_F(FFBFilesTest, FbwWrittenReadAndWrittenAgainIsTheSame)
     EXPECT_FALSE(List.IsModified());
 }
 
+TEST_F(FFBFilesTest, FbwReadOnTheComputeThreadEqualsTheSerialReading)
+{
+    // A computed list, smoothed in part so that some records average their neighbours.
+    List.StartCompute(14);
+    List.Complete();
+    List.SmoothRange(3000, 6000, 14);
+    while (List.StepRun()) {
+    }
+    ASSERT_TRUE(List.SaveFbw(Folder / "a.fbw"));
+    std::vector<std::vector<float>> values[2];
+    for (const bool serial : {false, true}) {
+        TFFBList list;
+        list.SetSerial(serial);
+        list.Attach(Channel.Get());
+        std::int32_t order = 0;
+        ASSERT_TRUE(list.OpenFbw(Folder / "a.fbw", order));
+        list.Complete();
+        for (const TFFBFrame* r = list.GetFirst(); r != nullptr; r = r->Next)
+            values[serial].push_back(r->Values);
+    }
+    ASSERT_GT(values[0].size(), 50u);
+    EXPECT_EQ(values[0], values[1]);
+}
+
 TEST_F(FFBFilesTest, FbwFieldsOutOfRangeAreClampedAndBackwardLinesSkipped)
 {
     const std::string text = "10.000\t0.500\t1.500\t2.500\t-20.0\t8.000\t1000\r\n"
