@@ -16,8 +16,8 @@
 namespace vk27 {
 namespace {
 
-// The settings the workstation computes formants with, so that this command gives the frames its
-// time-frequency window shows:
+// The command computes through the formant list, with the settings the workstation computes
+// formants with, so that it gives the frames its time-frequency window shows:
 // - frames are pitch-synchronous: one period from a quarter period before each epoch of the
 //   epoch finder (the external component when installed, else the built-in one with a 2000 Hz
 //   ceiling); in an unvoiced stretch every third epoch gives a record without analysis; records
@@ -29,8 +29,6 @@ namespace {
 //   of 1 is for its spectrogram only);
 // - order one coefficient per kilohertz of sampling rate plus 4 (14 at 10 kHz, 48 at 44.1 kHz),
 //   limited to 4 ... 256, as the window's "ncoef" default.
-constexpr double kListWeight = 4.0;
-constexpr double kListAlpha = 0.0;
 constexpr double kOrderExtra = 4.0;
 constexpr double kMinDefaultOrder = 4.0;
 
@@ -107,6 +105,8 @@ int RunFormants(std::span<const std::string_view> args, std::ostream& out, std::
         list.StartCompute(parsed->Order.value_or(DefaultFormantOrder(dtMs)));
     }
     list.Complete();
+    if (!CliChannelsWhole(kFormantsSyntax.Command, *set, parsed->FileName, err))
+        return 1;
     for (const TFFBFrame* record = list.GetFirst(); record != nullptr; record = record->Next) {
         out << FormatReal(record->FrameStart * dtMs, 0, 3) << '\t' << FormatReal(record->F1, 0, 3) << '\t'
             << FormatReal(record->F2, 0, 3) << '\t' << FormatReal(record->F3, 0, 3) << '\t'
