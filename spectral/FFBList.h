@@ -36,7 +36,8 @@ public:
 
     /// The finder loader of the computations StartCompute installs (nil: the built-in finder).
     void SetFinderLoader(IEpochFinderLoader* loader) { Loader = loader; }
-    /// Runs the stages of the computation in the calling thread (same results).
+    /// Runs the stages of the computation and of reading formant files in the calling thread (same
+    /// results).
     void SetSerial(bool serial) { Serial = serial; }
 
     /// The channel as recorded (the list analyses it behind the 40 Hz high-pass), or nil to detach.
