@@ -189,6 +189,30 @@ TEST_F(FFBListTest, SpansCloseShortGapsAndReachBackTenMsOverLongOnes)
     EXPECT_EQ(records[3]->FrameLength, 80);
 }
 
+TEST_F(FFBListTest, AttachingAChannelOfTheSameShapeKeepsTheRecords)
+{
+    Drive({{100, 100}, {200, 100}});
+    const TFFBFrame* first = List.GetFirst();
+    ASSERT_NE(first, nullptr);
+    // The same recording with other filters: same length and interval.
+    TRef<TWaveImg> again = ImageOf(std::vector<float>(3000, 0.5f), 0.1);
+    List.Attach(again.Get());
+    EXPECT_EQ(List.GetFirst(), first);
+    EXPECT_EQ(List.RecordAt(150), first);
+    // Another length, or another interval: the records go.
+    TRef<TWaveImg> longer = ImageOf(std::vector<float>(3001, 0.f), 0.1);
+    List.Attach(longer.Get());
+    EXPECT_EQ(List.GetFirst(), nullptr);
+    EXPECT_EQ(List.RecordAt(150), nullptr);
+    Drive({{100, 100}});
+    TRef<TWaveImg> faster = ImageOf(std::vector<float>(3001, 0.f), 0.05);
+    List.Attach(faster.Get());
+    EXPECT_EQ(List.GetFirst(), nullptr);
+    EXPECT_EQ(List.GetBinSize(), 20);
+    List.Attach(nullptr);
+    EXPECT_FALSE(List.IsAttached());
+}
+
 TEST_F(FFBListTest, NegativeAndBackwardFramesStayInsideTheIndex)
 {
     // A frame before the channel's start, one far on, then one that goes back in time.
