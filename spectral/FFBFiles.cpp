@@ -206,18 +206,12 @@ void TFFBOpenLPC::Poles(TFFBFrame& record)
         Roots.FormantsFromStoredLpc(stored, static_cast<int>(stored.size()), record.SamplePeriod, record));
 }
 
-void TFFBOpenLPC::HandOver(EFFBList& list)
-{
-    while (TFFBFrame* done = Pipe->TakeFinished())
-        list.AddRecord(*done);
-}
-
 void TFFBOpenLPC::FlushFrames(EFFBList& list)
 {
     if (!Pipe)
         return;
     Pipe->Wait(EFFBWait::All);
-    HandOver(list);
+    Pipe->HandOver(list);
 }
 
 void TFFBOpenLPC::Window(std::size_t i, std::size_t& from, std::size_t& to) const
@@ -268,7 +262,7 @@ void TFFBOpenLPC::ProcessFrame(TFFBFrame* record, EFFBList& list)
 {
     if (record == nullptr) {
         if (Pipe)
-            HandOver(list);
+            Pipe->HandOver(list);
         return;
     }
     const TLine& line = Lines[Next++];
@@ -292,7 +286,7 @@ void TFFBOpenLPC::ProcessFrame(TFFBFrame* record, EFFBList& list)
     TFFBSlot* slot = Pipe ? Pipe->FreeSlot() : nullptr;
     if (Pipe && slot == nullptr) {
         Pipe->Wait(EFFBWait::Batch);
-        HandOver(list);
+        Pipe->HandOver(list);
         slot = Pipe->FreeSlot();
     }
     if (slot == nullptr) {
@@ -304,7 +298,7 @@ void TFFBOpenLPC::ProcessFrame(TFFBFrame* record, EFFBList& list)
     slot->Record = record;
     slot->Count = 0;
     Pipe->Push();
-    HandOver(list);
+    Pipe->HandOver(list);
 }
 
 TFFBOpenGPL::TFFBOpenGPL(std::string_view text, IWaveImg* source) : Source(source), PeriodMs(PeriodOf(source))

@@ -56,7 +56,6 @@ private:
     static void PoleStage(void* self, TFFBSlot& slot);
     /// The pole pairs of the record's predictor, without choosing formants.
     void Poles(TFFBFrame& record);
-    void HandOver(EFFBList& list);
 
     TFFBAverage Calc;
     TLpcRootFinder Roots; // the pole stage's

@@ -87,6 +87,8 @@ public:
     void Kick();
     /// The oldest finished record not yet taken, or null; its slot is free again.
     [[nodiscard]] TFFBFrame* TakeFinished();
+    /// Hands every finished record to the list, in the order they were pushed.
+    void HandOver(EFFBList& list);
     /// Ends both workers, leaving records still inside as they are. After it the seconds each
     /// stage spent working can be read.
     void Stop();
@@ -185,7 +187,6 @@ private:
     static void RootStage(void* self, TFFBSlot& slot);
     bool NextDefinition();
     bool TakeEpoch();
-    void HandOver(EFFBList& list);
 
     // One calculator per thread: reading (and the readiness checks) in the calling thread, the
     // predictor on the first worker, the roots on the second.
