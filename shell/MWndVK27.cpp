@@ -3,9 +3,11 @@
 #include "acquisition/FiltPreset.h"
 #include "acquisition/Presets.h"
 #include "acquisition/ui/NewDlg.h"
+#include "acquisition/ui/PlayWnd.h"
 #include "filters/FiltPlt.h"
 #include "filters/ui/DelayDlg.h"
 #include "filters/ui/FiltDlgs.h"
+#include "platform/alsa/AlsaPlayback.h"
 #include "shell/AboutDlg.h"
 #include "text/PathName.h"
 #include "text/StrDef.h"
@@ -199,6 +201,14 @@ TMWndVK27::TMWndVK27(const std::string& startDir)
     setPreset->SetCalPreset(CalPreset.Get());
     MakeMultiCh(ports, setPreset.Get());
     FiltPreset = std::make_unique<TFiltPreset>(GetMultiCh().GetReader());
+    TPlayWindowLinks links;
+    links.HasNextWave = [this] { return GetMultiCh().HasNext(); };
+    links.PostNextWave = [this] { PostCommand(cmd::kNext); };
+    links.IsWaveListOpen = [this] { return IsWaveListOpen(); };
+    links.IsBusy = [] { return false; }; // no recording or measurement runs in the window yet
+    links.PlayingChanged = [this](bool playing) { PlayingChanged(playing); };
+    Playback = std::make_unique<TPlayWnd>(*this, GetMultiCh(), GetPlots().GetUpdList(), std::move(links),
+                                          MakeAlsaPlayback(), &GetMultiCh().PlayNotify());
 }
 
 TMWndVK27::~TMWndVK27() = default;
@@ -405,7 +415,8 @@ void TMWndVK27::UpdateWaveCommands()
     EnableControl(PrevButton, hasPrev);
     EnableMenuItem(cmd::kNext, hasNext);
     EnableControl(NextButton, hasNext);
-    EnableMenuItem(cmd::kPlaySequence, hasNext);
+    const bool sequence = Playback && Playback->Commands().IsSequenceRunning();
+    EnableMenuItem(cmd::kPlaySequence, hasNext && !sequence);
     EnableMenuItem(cmd::kMeasureSequence, shown);
     // The copies of the display: a shown wave is what they copy.
     for (std::int32_t id : {cmd::kCopyImage, cmd::kCopyReadouts, cmd::kPrintImage})
@@ -413,7 +424,7 @@ void TMWndVK27::UpdateWaveCommands()
     EnableMenuItem(cmd::kAddPlot, shown);
     EnableMenuItem(cmd::kAddIndex, shown);
     EnableMenuItem(cmd::kSelectWave, shown && !listOpen);
-    EnableMenuItem(cmd::kPlayToEnd, !listOpen);
+    EnableMenuItem(cmd::kPlayToEnd, !listOpen && !sequence);
     SetMenuItemText(cmd::kLogReadouts, "Lo&g readouts");
     EnableMenuItem(cmd::kLogReadouts, false);
 }
@@ -517,8 +528,27 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
     case cmd::kPrev:
         GetMultiCh().Prev(AutoFilt);
         return;
-    case cmd::kNext:
-        GetMultiCh().Next(AutoFilt);
+    case cmd::kNext: {
+        const bool stepped = GetMultiCh().Next(AutoFilt);
+        if (Playback->Commands().IsSequenceRunning()) {
+            if (stepped)
+                Playback->Commands().WaveStepped();
+            else
+                Playback->Commands().NextFailed();
+        }
+        return;
+    }
+    case cmd::kPlayInterval:
+        Playback->Commands().Play(TPlayKind::Interval);
+        return;
+    case cmd::kPlayToEnd:
+        Playback->Commands().Play(TPlayKind::ToEnd);
+        return;
+    case cmd::kPlaySequence:
+        Playback->Commands().Play(TPlayKind::Sequence);
+        return;
+    case cmd::kPlayStop:
+        Playback->Commands().Stop();
         return;
     case cmd::kSelectWave:
         CommandSelectWave();
@@ -529,6 +559,7 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
         return;
     case cmd::kDelay:
         RunDelayDialog(PlayDelayMs, NextDelayMs);
+        Playback->Commands().SetDelays(PlayDelayMs, NextDelayMs);
         return;
     case cmd::kHipass:
         RunHighPassDialog(GetMultiCh());
@@ -699,9 +730,25 @@ void TMWndVK27::ToggleAutoFilt()
     SetControlText(StatusLabel, AutoFilt ? "Filtered" : "Auto filt");
 }
 
+void TMWndVK27::PlaybackFinished()
+{
+    Playback->Commands().PlaybackFinished();
+}
+
+void TMWndVK27::PlayingChanged(bool playing)
+{
+    SetControlText(PlayButton, playing ? "Stop" : "Play");
+    EnableMenuItem(cmd::kPlayInterval, !playing);
+    EnableMenuItem(cmd::kPlayToEnd, !playing && !IsWaveListOpen());
+    EnableMenuItem(cmd::kPlaySequence, !playing && GetMultiCh().HasNext());
+    EnableMenuItem(cmd::kMeasureSequence, !playing && IsWaveShown());
+    EnableMenuItem(cmd::kPlayStop, playing);
+}
+
 void TMWndVK27::TogglePlayMode(std::int32_t mode)
 {
     PlayMode = PlayMode == mode ? 0 : mode;
+    Playback->Commands().SetMode(PlayMode);
     CheckMenuItem(cmd::kMonoOnly, PlayMode == 1);
     CheckMenuItem(cmd::kBinaural, PlayMode == 2);
 }

@@ -14,19 +14,20 @@ constexpr std::int32_t kDeviceTickMs = 10;
 
 TPlayWnd::TPlayWnd(TGenWnd& window, TMultiCh& set, TUpdList& updates, TPlayWindowLinks links,
                    std::unique_ptr<IAudioPlayback> device, ENotify* done)
-    : Window(window),
-      Updates(updates),
-      Links(std::move(links)),
-      PlayMCh(std::make_unique<TPlayMCh>(std::move(device), *this, "default", "", SteadyCounter(), nullptr, done)),
-      PlayCommands(*PlayMCh, set, *this),
-      DeviceTimer([this](TInvokeTimer&) { DeviceTick(); }),
+    : Window(window), Updates(updates), Links(std::move(links)),
+      PlayMCh(std::make_unique<TPlayMCh>(std::move(device), *this, "default", "", SteadyCounter(), nullptr,
+                                         done)),
+      PlayCommands(*PlayMCh, set, *this), DeviceTimer([this](TInvokeTimer&) { DeviceTick(); }),
       PlayDelay([this](TInvokeTimer&) { PlayCommands.Timer(kPlayDelayTimer); }),
       NextDelay([this](TInvokeTimer&) { PlayCommands.Timer(kNextDelayTimer); })
 {
 }
 
 // The player goes first, while the timers and the list it leaves are still there.
-TPlayWnd::~TPlayWnd() { PlayMCh.reset(); }
+TPlayWnd::~TPlayWnd()
+{
+    PlayMCh.reset();
+}
 
 void TPlayWnd::ShowMessage(const std::string& text, const std::string& caption)
 {
@@ -62,6 +63,9 @@ void TPlayWnd::StartTimer(std::int32_t id, std::int32_t ms)
     timer.Start(&Window, ms);
 }
 
-void TPlayWnd::StopTimer(std::int32_t id) { (id == kPlayDelayTimer ? PlayDelay : NextDelay).Stop(); }
+void TPlayWnd::StopTimer(std::int32_t id)
+{
+    (id == kPlayDelayTimer ? PlayDelay : NextDelay).Stop();
+}
 
 } // namespace vk27
