@@ -18,6 +18,15 @@ TPlayImg::~TPlayImg()
     StopPlaying();
 }
 
+void TPlayImg::SetDevice(std::unique_ptr<IAudioPlayback> device, std::string deviceName, std::string configText)
+{
+    if (Opened || device == nullptr)
+        return;
+    Device = std::move(device);
+    DeviceName = std::move(deviceName);
+    ConfigText = std::move(configText);
+}
+
 std::int32_t TPlayImg::RateOf(double samplePeriodMs)
 {
     if (!(samplePeriodMs > 0.0) || !std::isfinite(samplePeriodMs))

@@ -52,6 +52,8 @@ public:
     /// Stops playback first.
     virtual ~TPlayImg();
 
+    /// Plays on another device from the next Play on; ignored while playing.
+    void SetDevice(std::unique_ptr<IAudioPlayback> device, std::string deviceName, std::string configText);
     /// Plays samples start up to (not including) end of images[0..channels-1], interleaved.
     /// False when already playing, channels is not 1 or 2, the first image has no usable rate
     /// (a sample period of 0) or the device cannot be opened.
