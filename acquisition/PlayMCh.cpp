@@ -26,6 +26,16 @@ std::string WithoutExtension(const std::string& name)
     return name.substr(0, dot);
 }
 
+/// Channel c (0: the selected one) and the channel after it; false when either is missing.
+bool WithNext(TMultiCh& set, std::int32_t c, TWaveObj*& first, TWaveObj*& second)
+{
+    if (c == 0)
+        c = set.GetSelected();
+    first = set.GetChannel(c);
+    second = set.GetChannel(c + 1);
+    return first != nullptr && second != nullptr;
+}
+
 } // namespace
 
 void TPlayMChView::Update(std::int32_t)
@@ -70,11 +80,9 @@ TPlayMCh::~TPlayMCh()
 
 bool TPlayMCh::IsStereoPair(TMultiCh& set, std::int32_t c)
 {
-    if (c == 0)
-        c = set.GetSelected();
-    TWaveObj* first = set.GetChannel(c);
-    TWaveObj* second = set.GetChannel(c + 1);
-    if (first == nullptr || second == nullptr)
+    TWaveObj* first = nullptr;
+    TWaveObj* second = nullptr;
+    if (!WithNext(set, c, first, second))
         return false;
     IWaveImg& a = *first->GetImage();
     IWaveImg& b = *second->GetImage();
@@ -84,11 +92,9 @@ bool TPlayMCh::IsStereoPair(TMultiCh& set, std::int32_t c)
 
 bool TPlayMCh::HasPlayableNext(TMultiCh& set, std::int32_t c)
 {
-    if (c == 0)
-        c = set.GetSelected();
-    TWaveObj* first = set.GetChannel(c);
-    TWaveObj* second = set.GetChannel(c + 1);
-    if (first == nullptr || second == nullptr)
+    TWaveObj* first = nullptr;
+    TWaveObj* second = nullptr;
+    if (!WithNext(set, c, first, second))
         return false;
     const std::int32_t cursor = second->ToOwnIndex(second->GetCursor1());
     return first->GetImage()->GetSamplePeriod() == second->GetImage()->GetSamplePeriod() && cursor >= 0 &&

@@ -211,7 +211,11 @@ TMWndVK27::TMWndVK27(const std::string& startDir)
                                           MakeAlsaPlayback(), &GetMultiCh().PlayNotify());
 }
 
-TMWndVK27::~TMWndVK27() = default;
+// Playback ends while the window's parts it reports to are all there.
+TMWndVK27::~TMWndVK27()
+{
+    Playback->Commands().Stop();
+}
 
 bool TMWndVK27::CreateMainWindow()
 {
@@ -737,6 +741,8 @@ void TMWndVK27::PlaybackFinished()
 
 void TMWndVK27::PlayingChanged(bool playing)
 {
+    if (!HasWindow())
+        return;
     SetControlText(PlayButton, playing ? "Stop" : "Play");
     EnableMenuItem(cmd::kPlayInterval, !playing);
     EnableMenuItem(cmd::kPlayToEnd, !playing && !IsWaveListOpen());

@@ -59,6 +59,19 @@ bool OpenAlsaPcm(snd_pcm_t*& pcm, snd_config_t*& config, const std::string& devi
     return false;
 }
 
+void CloseAlsaPcm(snd_pcm_t*& pcm, snd_config_t*& config)
+{
+    if (pcm != nullptr) {
+        snd_pcm_close(pcm);
+        pcm = nullptr;
+    }
+    // The configuration goes after the PCM made from it.
+    if (config != nullptr) {
+        snd_config_delete(config);
+        config = nullptr;
+    }
+}
+
 void QuietAlsaErrors()
 {
     static std::once_flag quiet;

@@ -14,6 +14,9 @@ namespace vk27 {
 bool OpenAlsaPcm(snd_pcm_t*& pcm, snd_config_t*& config, const std::string& device,
                  const std::string& configText, snd_pcm_stream_t stream);
 
+/// Closes what OpenAlsaPcm opened (either may be nil) and clears both.
+void CloseAlsaPcm(snd_pcm_t*& pcm, snd_config_t*& config);
+
 /// From now on ALSA prints nothing of its own: a failure is reported by the call that failed.
 void QuietAlsaErrors();
 

@@ -186,14 +186,7 @@ void TAlsaPcmInput::Drain()
 
 void TAlsaPcmInput::Close()
 {
-    if (Pcm != nullptr) {
-        snd_pcm_close(Pcm);
-        Pcm = nullptr;
-    }
-    if (Config != nullptr) {
-        snd_config_delete(Config);
-        Config = nullptr;
-    }
+    CloseAlsaPcm(Pcm, Config);
     if (StopFd >= 0) {
         close(StopFd);
         StopFd = -1;

@@ -30,7 +30,6 @@ private:
     /// Opens device and sets it up; exact refuses a rate the device would have to convert.
     bool OpenAs(const TPlaybackRequest& request, const std::string& device, bool exact);
     bool Configure(const TPlaybackRequest& request, bool exact);
-    void ClosePcm();
 
     snd_pcm_t* Pcm = nullptr;
     snd_config_t* Config = nullptr;
@@ -60,7 +59,7 @@ bool TAlsaPlayback::OpenAs(const TPlaybackRequest& request, const std::string& d
         return false;
     if (Configure(request, exact))
         return true;
-    ClosePcm();
+    CloseAlsaPcm(Pcm, Config);
     return false;
 }
 
@@ -154,21 +153,9 @@ std::vector<pollfd> TAlsaPlayback::Descriptors()
     return fds;
 }
 
-void TAlsaPlayback::ClosePcm()
-{
-    if (Pcm != nullptr) {
-        snd_pcm_close(Pcm);
-        Pcm = nullptr;
-    }
-    if (Config != nullptr) {
-        snd_config_delete(Config);
-        Config = nullptr;
-    }
-}
-
 void TAlsaPlayback::Close()
 {
-    ClosePcm();
+    CloseAlsaPcm(Pcm, Config);
     Written = 0;
     Started = false;
 }
