@@ -61,6 +61,10 @@ std::vector<TF0Run> F0Runs(IWaveImg& trace)
             break;
         AppendRuns(std::span<const float>(block.data(), static_cast<std::size_t>(got)), first, runs);
     }
+    // What the trace never got reads as 0; left out, the last run would hold to the end on reading.
+    const float zero = 0.0f;
+    if (filled < trace.GetCount())
+        AppendRuns(std::span<const float>(&zero, 1), filled, runs);
     return runs;
 }
 

@@ -27,7 +27,7 @@ struct TF0Run {
 /// The runs of a step trace: the first at sample 0, a new one at every sample whose value
 /// differs from the one before (a constant trace is one run). Empty for no samples.
 [[nodiscard]] std::vector<TF0Run> F0Runs(std::span<const float> values);
-/// The same over a trace's filled samples, read a block at a time.
+/// The same over a trace, read a block at a time; the samples it has not got count as 0.
 [[nodiscard]] std::vector<TF0Run> F0Runs(IWaveImg& trace);
 
 /// The text of a run: start x dtMs, a tab, the value; 3 decimals each, no line end.

@@ -109,6 +109,38 @@ TEST(F0File, LinesAreOnePerRunWithThreeDecimalsAndCrLf)
     EXPECT_TRUE(F0Runs(std::vector<float>{}).empty());
 }
 
+/// A pipe that ends early, as the finder does before a last part frame: 60 samples of 100 Hz.
+class TShortPipe : public IWavePipe {
+public:
+    explicit TShortPipe(IWaveDescriptorC* descriptor) : Descriptor(descriptor) {}
+    void GetDescriptor(IWaveDescriptorC** descriptor) override
+    {
+        *descriptor = CopyDescriptor(Descriptor.Get());
+        (*descriptor)->AddRef();
+    }
+    bool Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t) override
+    {
+        const float value = 100.0f;
+        receiver->Receive(&value, kFormatFloat32, 0, 60);
+        return false;
+    }
+    void SetHold(bool) override {}
+
+private:
+    TRef<IWaveDescriptorC> Descriptor;
+};
+
+TEST(F0File, TraceThatEndedEarlyIsSavedWithZeroToItsEnd)
+{
+    TRef<TWaveDescriptorC> grid = F0Descriptor(100, 0.1);
+    TRef<TShortPipe> pipe(New<TShortPipe>(grid.Get()));
+    TRef<TWaveObj> trace = Pull(pipe.Get(), 100);
+    ASSERT_EQ(trace->GetImage()->GetFilled(), 60);
+    const std::vector<TF0Run> runs = F0Runs(*trace->GetImage());
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1], (TF0Run{60, 0.0f}));
+}
+
 TEST(F0File, HostileLinesAreSkippedOrClamped)
 {
     struct TCase {

@@ -238,12 +238,12 @@ TEST_F(PitchWindow, SavedTraceIsLoadedWhenItsWaveIsOpenedAgain)
     EXPECT_TRUE(view.IsComputed());
     ASSERT_TRUE(Window->OpenFile(wave, false, false));
     EXPECT_FALSE(view.IsComputed());
-    // The finder left the last part frame out; the file's last run goes on to the channel's end.
+    // The finder left the last part frame out, which the file holds as 0 to the channel's end.
     const std::vector<float> loaded = Trace();
     ASSERT_EQ(loaded.size(), 10000u);
     ASSERT_LT(edited.size(), loaded.size());
     for (std::size_t i = 0; i < loaded.size(); ++i)
-        ASSERT_EQ(loaded[i], i < edited.size() ? edited[i] : edited.back()) << i;
+        ASSERT_EQ(loaded[i], i < edited.size() ? edited[i] : 0.0f) << i;
     EXPECT_TRUE(Prompter.Boxes.empty());
 
     // A file written elsewhere with a lower-case extension is found as well.
