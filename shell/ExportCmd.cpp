@@ -63,7 +63,7 @@ void TMWndVK27::CommandExportWave()
     const bool written = GetMultiCh().SaveWave(name.c_str(), format);
     SetCursorShape(0);
     if (!written) {
-        TaskMessage("Unable to write " + name, "Save", MB_OK);
+        TaskMessage("Unable to write " + name + ": " + FileReader->GetSaveFailure(), "Save", MB_OK);
         return;
     }
     State.ExportFormat = format;

@@ -2,12 +2,14 @@
 // start-up and loop entry points of the program.
 #pragma once
 
+#include "acquisition/PreDef.h"
 #include "shell/MWndPlot.h"
 #include "shell/OpenFile.h"
 #include "shell/ShellState.h"
 #include "shell/StartMode.h"
 #include "ui/framework/MenuCtl.h"
 #include "wavefile/WFileLst.h"
+#include "wavefile/WaveFileReader.h"
 
 #include <cstdint>
 #include <memory>
@@ -142,6 +144,8 @@ public:
     void SetRebuilt() override;
     void WaveOpened() override;
     void OpenFailed(const char* fileName) override;
+    /// Says, once the current step is done, which channels found no memory for their samples.
+    void OutOfMemory(std::int32_t channel) override;
 
 protected:
     ~TMWndVK27();
@@ -180,7 +184,8 @@ private:
     std::unique_ptr<TOpenDispatch> Dispatch;
     TRef<ICalPreset> CalPreset;
     TRef<IRecPreset> RecPreset;
-    TRef<TWaveFileList> WaveList; // the set's neighbours; its recent names serve Add index
+    TRef<TWaveFileReader> FileReader; // the set's files; says why a save failed
+    TRef<TWaveFileList> WaveList;     // the set's neighbours; its recent names serve Add index
     std::unique_ptr<TFiltPreset> FiltPreset;
     std::string ShownWave;
     std::string OpeningName; ///< the file OpenWave is reading, for the set's wave-opened event
@@ -198,6 +203,9 @@ private:
     std::int32_t NextDelayMs = 0;
     std::int32_t PlayMode = 0; ///< 0 all channels, 1 mono only, 2 binaural
     bool AutoFilt = false;     ///< "A&uto filt" is checked: Prev and Next keep the filters
+
+    std::vector<std::int32_t> ShortChannels; ///< found no memory, not yet told
+    TInvokeTimer ShortReport;
 };
 
 /// The Export dialog's title: what the cursors select of the displayed range.

@@ -1,5 +1,7 @@
 #include "wavefile/ByteStream.h"
 
+#include "text/FileReplace.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +9,12 @@
 #include <system_error>
 
 namespace vk27 {
+
+std::unique_ptr<TByteStream> TFileOpener::Open(const std::string& name)
+{
+    FinishInterruptedSaveOf(name);
+    return TFileStream::Open(name);
+}
 
 std::unique_ptr<TFileStream> TFileStream::Open(const std::string& fileName)
 {

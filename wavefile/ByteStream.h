@@ -71,7 +71,8 @@ protected:
 /// Opens regular files.
 class TFileOpener final : public EStreamOpener {
 public:
-    std::unique_ptr<TByteStream> Open(const std::string& name) override { return TFileStream::Open(name); }
+    /// Finishes first a save of several files that was killed while it put them in place.
+    std::unique_ptr<TByteStream> Open(const std::string& name) override;
 };
 
 /// Opens named blocks of memory: the files of a test or a fuzzer.

@@ -33,10 +33,11 @@ struct TSaveRecording {
                               std::int32_t last, std::int32_t droppedBits = 0);
 
 /// Saves the channels of the set as name in format (numbers outside 0..4 write format 0).
-/// True when every file with samples was written; false when the first file could not be
-/// created, when a write failed, or when no channel had samples in the range. The
-/// compressed format writes one channel per file.
+/// Every file is written before any replaces the file of its name, so that the old set stays
+/// whole unless the whole new set stands. True when every file with samples was written; false,
+/// with the reason in why, when a file could not be created or written, or when no channel had
+/// samples in the range. The compressed format writes one channel per file.
 [[nodiscard]] bool SaveWaveChannels(IMultiWaveObj& channels, const std::string& name, std::int32_t format,
-                                    const TSaveRecording& recording);
+                                    const TSaveRecording& recording, std::string* why = nullptr);
 
 } // namespace vk27

@@ -12,11 +12,29 @@
 
 namespace vk27 {
 
-enum class TForeignFormat { None, Sphere, Kay, Riff, Csre, LayoutA, LayoutB, LayoutC, LayoutD, LayoutE };
+/// What a file carries, as the reader found it: the own forms, one of the foreign layouts (those
+/// ReadForeignHeader gives), or a file only libsndfile reads.
+enum class TWaveFormat {
+    None,
+    OwnWave,
+    StandAloneHeader,
+    TemplateRaw,
+    Compressed,
+    Sphere,
+    Kay,
+    Riff,
+    Csre,
+    LayoutA,
+    LayoutB,
+    LayoutC,
+    LayoutD,
+    LayoutE,
+    Decoded ///< none of the above: decoded by libsndfile
+};
 
 /// What a foreign header says about the file and about the channel asked for.
 struct TForeignHeader {
-    TForeignFormat Format = TForeignFormat::None;
+    TWaveFormat Format = TWaveFormat::None;
     std::int32_t NChan = 0; ///< channels of the file
     std::int32_t Res = 15;
     /// Whether the file provides the channel asked for; Layout is valid only then.

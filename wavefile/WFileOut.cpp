@@ -58,26 +58,29 @@ std::uint64_t DataBytes(std::int32_t frames, std::int32_t channels)
     return static_cast<std::uint64_t>(std::max(frames, 0)) * 2u * static_cast<std::uint64_t>(channels);
 }
 
-std::string TempNameFor(const std::string& target)
-{
-    static std::atomic<std::uint32_t> counter{0};
-    const std::size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    return folder + "." + base + ".tmp" + FormatInt(static_cast<std::int64_t>(getpid())) + "-" +
-           FormatInt(static_cast<std::int64_t>(counter.fetch_add(1)));
-}
-
 } // namespace
+
+std::string RateProblem(const THeaderWriteGroup& group, std::string_view formatName)
+{
+    if (RateHz(group.SamplePeriodMs) > 0)
+        return {};
+    const std::string format(formatName);
+    if (!std::isfinite(group.SamplePeriodMs) || group.SamplePeriodMs <= 0.0)
+        return "the channel has no sample period, which " + format +
+               " must state; the own, compressed and headerless formats can hold it";
+    return format + " states whole sampling rates of 1 Hz or more, and the channel has one sample every " +
+           FormatReal(group.SamplePeriodMs, 0, 3) +
+           " ms; the own, compressed and headerless formats can hold it";
+}
 
 bool BuildRiffHeader(const THeaderWriteGroup& group, std::int32_t frames, std::string& bytes)
 {
     bytes.clear();
     const auto channels = static_cast<std::int32_t>(group.Channels.size());
     const std::uint64_t data = DataBytes(frames, channels);
-    if (channels <= 0 || channels > 0xFFFF / 2 || data + 36 > kMaxRiffBytes)
-        return false;
     const std::uint32_t rate = RateHz(group.SamplePeriodMs);
+    if (channels <= 0 || channels > 0xFFFF / 2 || data + 36 > kMaxRiffBytes || rate == 0)
+        return false;
     const std::uint64_t byteRate =
         static_cast<std::uint64_t>(rate) * 2u * static_cast<std::uint64_t>(channels);
     bytes += "RIFF";
@@ -95,9 +98,11 @@ bool BuildRiffHeader(const THeaderWriteGroup& group, std::int32_t frames, std::s
     return true;
 }
 
-std::string BuildSphereHeader(const THeaderWriteGroup& group, std::int32_t frames)
+bool BuildSphereHeader(const THeaderWriteGroup& group, std::int32_t frames, std::string& text)
 {
-    std::string text(kSphereSignature);
+    if (RateHz(group.SamplePeriodMs) == 0)
+        return false;
+    text = kSphereSignature;
     text += "sample_n_bytes -i 2\n";
     text += "sample_byte_format -s2 01\n";
     text += "sample_count -i " + FormatInt(frames) + "\n";
@@ -107,13 +112,12 @@ std::string BuildSphereHeader(const THeaderWriteGroup& group, std::int32_t frame
     text += "end_head\n";
     text.resize(static_cast<std::size_t>(kSphereHeaderBytes), '\0');
     text.back() = 26;
-    return text;
+    return true;
 }
 
 bool TWaveWriter::OpenWriter(const std::string& fileName, std::int16_t* buffer, std::int32_t bytes)
 {
     Abandon();
-    Target.clear();
     Buffer = nullptr;
     Capacity = Used = AnnouncedFrames = WrittenFrames = ChannelCount = Shift = FlushCount = 0;
     WriterKind = TWriterKind::None;
@@ -123,70 +127,45 @@ bool TWaveWriter::OpenWriter(const std::string& fileName, std::int16_t* buffer, 
     HeaderSize = 0;
     Dropped = 0;
     Encoder.reset();
-    if (fileName.empty() || buffer == nullptr || bytes < 2)
+    if (fileName.empty() || buffer == nullptr || bytes < 2 || !File.Open(fileName))
         return false;
-    // A save keeps the permissions of the file it replaces; a new file gets the usual ones.
-    mode_t mode = 0666;
-    struct stat old {};
-    if (stat(fileName.c_str(), &old) == 0)
-        mode = old.st_mode & 07777;
-    for (int attempt = 0; attempt < 16 && Fd < 0; ++attempt) {
-        TempName = TempNameFor(fileName);
-        Fd = open(TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (Fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (Fd < 0) {
-        TempName.clear();
-        return false;
-    }
-    if (mode != 0666)
-        (void)fchmod(Fd, mode);
-    Target = fileName;
     Buffer = buffer;
     Capacity = bytes / 2;
     return true;
 }
 
-void TWaveWriter::Abandon()
+bool TWaveWriter::Fail(const std::string& why)
 {
-    if (Fd >= 0) {
-        close(Fd);
-        Fd = -1;
-    }
-    if (!TempName.empty()) {
-        unlink(TempName.c_str());
-        TempName.clear();
-    }
+    File.Failed(why);
+    Error = true;
+    return false;
 }
 
 bool TWaveWriter::WriteAll(const void* bytes, std::int64_t count)
 {
-    const auto* p = static_cast<const char*>(bytes);
-    while (count > 0 && !Error) {
-        const ssize_t done = write(Fd, p, static_cast<std::size_t>(count));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0) {
-            Error = true; // a full disk, a quota, a device gone: the save fails
-            break;
-        }
-        p += done;
-        count -= done;
+    // A full disk, a quota, a device gone: the save fails.
+    if (!Error &&
+        !WriteWhole(File.Fd(), {static_cast<const char*>(bytes), static_cast<std::size_t>(count)})) {
+        File.Failed(errno);
+        Error = true;
     }
     return !Error;
 }
 
 bool TWaveWriter::WriteAt(std::int64_t position, const void* bytes, std::int64_t count)
 {
-    if (Error || lseek(Fd, position, SEEK_SET) != position)
+    if (Error)
+        return false;
+    if (lseek(File.Fd(), position, SEEK_SET) != position) {
+        File.Failed(errno);
         return !(Error = true);
+    }
     return WriteAll(bytes, count);
 }
 
 bool TWaveWriter::Begin(const THeaderWriteGroup& group, TWriterKind kind, std::int32_t leftShift)
 {
-    if (Fd < 0 || Error)
+    if (!File.IsOpen() || Error)
         return false;
     const auto channels = static_cast<std::int64_t>(group.Channels.size());
     if (channels <= 0 || channels > Capacity || group.SampleCount < 0) {
@@ -228,8 +207,7 @@ bool TWaveWriter::HeaderBytesFor(std::int32_t frames, std::string& bytes)
     case TWriterKind::Riff:
         return BuildRiffHeader(group, frames, bytes);
     case TWriterKind::Sphere:
-        bytes = BuildSphereHeader(group, frames);
-        return true;
+        return BuildSphereHeader(group, frames, bytes);
     case TWriterKind::Headerless:
         return true;
     case TWriterKind::Compressed: {
@@ -287,12 +265,16 @@ bool TWaveWriter::WriteOwnHeader(const THeaderWriteGroup& group, std::string_vie
 
 bool TWaveWriter::WriteRiffHeader(const THeaderWriteGroup& group)
 {
+    if (const std::string problem = RateProblem(group, "RIFF WAVE"); !problem.empty())
+        return Fail(problem);
     // The 15-bit samples fill the 16-bit range.
     return Begin(group, TWriterKind::Riff, std::clamp(16 - group.Log2Range, 0, 15));
 }
 
 bool TWaveWriter::WriteSphereHeader(const THeaderWriteGroup& group)
 {
+    if (const std::string problem = RateProblem(group, "NIST SPHERE"); !problem.empty())
+        return Fail(problem);
     return Begin(group, TWriterKind::Sphere, 0);
 }
 
@@ -316,12 +298,12 @@ void TWaveWriter::Flush()
 
 void TWaveWriter::WriteFrames(const std::int16_t* frames, std::int32_t count)
 {
-    if (Fd < 0 || Error || frames == nullptr || count <= 0 || WriterKind == TWriterKind::None)
+    if (!File.IsOpen() || Error || frames == nullptr || count <= 0 || WriterKind == TWriterKind::None)
         return;
     if (static_cast<std::int64_t>(WrittenFrames) + count > std::numeric_limits<std::int32_t>::max() ||
         (WriterKind == TWriterKind::Riff &&
          DataBytes(WrittenFrames + count, ChannelCount) + 36 > kMaxRiffBytes)) {
-        Error = true; // the header could not say how many frames follow
+        Fail("the header cannot say so many samples");
         return;
     }
     if (WriterKind == TWriterKind::Compressed) {
@@ -361,21 +343,13 @@ void TWaveWriter::WriteFrames(const std::int16_t* frames, std::int32_t count)
     WrittenFrames += count;
 }
 
-bool TWaveWriter::CloseWriter()
+bool TWaveWriter::FinishWriter()
 {
-    if (Fd < 0)
+    if (!File.IsOpen())
         return false;
     if (!Error && WriterKind == TWriterKind::Compressed) {
         Encoder->Finish();
         DrainEncoder();
-        if (!Error && WrittenFrames != AnnouncedFrames) {
-            std::string header;
-            if (!HeaderBytesFor(WrittenFrames, header) ||
-                static_cast<std::int64_t>(header.size()) != HeaderSize)
-                Error = true;
-            else
-                WriteAt(0, header.data(), HeaderSize);
-        }
     } else if (!Error && WriterKind != TWriterKind::None) {
         Flush();
         // A shortfall becomes silence, so that the file holds what its header says.
@@ -386,30 +360,31 @@ bool TWaveWriter::CloseWriter()
             WrittenFrames += frames;
             Flush();
         }
-        if (!Error && WrittenFrames != AnnouncedFrames) {
-            std::string header;
-            if (!HeaderBytesFor(WrittenFrames, header) ||
-                static_cast<std::int64_t>(header.size()) != HeaderSize)
-                Error = true;
-            else
-                WriteAt(0, header.data(), HeaderSize);
-        }
+    }
+    if (!Error && WriterKind != TWriterKind::None && WrittenFrames != AnnouncedFrames) {
+        std::string header;
+        if (!HeaderBytesFor(WrittenFrames, header) || static_cast<std::int64_t>(header.size()) != HeaderSize)
+            Fail("the header cannot say the count written");
+        else
+            WriteAt(0, header.data(), HeaderSize);
     }
     if (WriterKind == TWriterKind::None)
-        Error = true;
-    const int fd = Fd;
-    Fd = -1;
-    if (close(fd) != 0)
-        Error = true;
-    if (!Error && std::rename(TempName.c_str(), Target.c_str()) != 0)
-        Error = true;
-    if (Error) {
-        unlink(TempName.c_str());
-        TempName.clear();
+        Fail("no header was written");
+    if (Error)
+        Abandon();
+    return !Error;
+}
+
+bool TWaveWriter::CloseWriter()
+{
+    if (!FinishWriter())
         return false;
-    }
-    TempName.clear();
-    return true;
+    TReplacingFile* files[] = {&File};
+    std::string why;
+    if (ReplaceFiles(files, why))
+        return true;
+    File.Failed(why);
+    return false;
 }
 
 } // namespace vk27

@@ -1,10 +1,11 @@
 // The one wave writer: a file with a word buffer, a header in one of the formats, interleaved
 // 16-bit samples appended in pieces, and a close that settles the sample count. The file is
-// written under a temporary name in the target's folder and renamed over the target only when
-// every byte went out, so a failed save leaves the old file whole, and a file still being read
-// lazily (the shown wave) keeps its bytes until its readers close it.
+// written where no name shows it and put in place of the target only when every byte went out
+// (FileReplace.h), so a failed or killed save leaves the old file whole, and a file still being
+// read lazily (the shown wave) keeps its bytes until its readers close it.
 #pragma once
 
+#include "text/FileReplace.h"
 #include "wavefile/WFileHdr.h"
 #include "wavefile/WaveCodec.h"
 
@@ -39,8 +40,9 @@ public:
     /// A writer never closed leaves the target as it was.
     ~TWaveWriter() { Abandon(); }
 
-    /// Creates the temporary file beside fileName; buffer holds bytes / 2 words (at least one
-    /// frame of every channel). False when the file cannot be created.
+    /// Creates the file that will replace fileName (or the file it links to); buffer holds
+    /// bytes / 2 words (at least one frame of every channel). False when the file cannot be
+    /// created.
     [[nodiscard]] bool OpenWriter(const std::string& fileName, std::int16_t* buffer, std::int32_t bytes);
 
     /// Header writers: each announces group.SampleCount frames of group.Channels.size()
@@ -60,16 +62,22 @@ public:
     /// what does not fit after its shift). Does nothing once the writer has failed.
     void WriteFrames(const std::int16_t* frames, std::int32_t count);
 
-    /// Writes what the buffer holds, pads with zero frames up to the count announced, writes
-    /// the header again when the count differs, closes and renames the file over its target.
-    /// False when any of it failed: the target is then as it was before OpenWriter.
+    /// Writes what the buffer holds, pads with zero frames up to the count announced and
+    /// writes the header again when the count differs; the file stays where no one sees it
+    /// (File()) until it is put in place. False when any of it failed.
+    [[nodiscard]] bool FinishWriter();
+    /// FinishWriter, then the file takes the place of its target. False when any of it
+    /// failed: the target is then as it was before OpenWriter.
     [[nodiscard]] bool CloseWriter();
 
-    /// Drops the temporary file; the target stays as it was.
-    void Abandon();
+    /// Drops the file; the target stays as it was.
+    void Abandon() { File.Abandon(); }
 
-    bool IsOpen() const { return Fd >= 0; }
+    bool IsOpen() const { return File.IsOpen(); }
     bool Failed() const { return Error; }
+    /// Why the writer failed, in a few words.
+    const std::string& Why() const { return File.Why(); }
+    TReplacingFile& Pending() { return File; }
     TWriterKind Kind() const { return WriterKind; }
     std::int32_t Announced() const { return AnnouncedFrames; }
     std::int32_t Written() const { return WrittenFrames; }
@@ -81,15 +89,14 @@ public:
 
 private:
     bool Begin(const THeaderWriteGroup& group, TWriterKind kind, std::int32_t leftShift);
+    bool Fail(const std::string& why);
     bool HeaderBytesFor(std::int32_t frames, std::string& bytes);
     bool WriteAll(const void* bytes, std::int64_t count);
     bool WriteAt(std::int64_t position, const void* bytes, std::int64_t count);
     void Flush();
     void DrainEncoder();
 
-    int Fd = -1;
-    std::string Target;
-    std::string TempName;
+    TReplacingFile File;
     std::int16_t* Buffer = nullptr;
     std::int32_t Capacity = 0; // words
     std::int32_t Used = 0;
@@ -108,9 +115,13 @@ private:
     std::unique_ptr<TAccEncoder> Encoder;
 };
 
-/// The RIFF header of 44 bytes for frames of group; false beyond 4 GiB.
+/// The RIFF header of 44 bytes for frames of group; false beyond 4 GiB or for a sample period
+/// that gives no whole rate of 1 Hz or more.
 [[nodiscard]] bool BuildRiffHeader(const THeaderWriteGroup& group, std::int32_t frames, std::string& bytes);
-/// The 1024-byte SPHERE header for frames of group.
-[[nodiscard]] std::string BuildSphereHeader(const THeaderWriteGroup& group, std::int32_t frames);
+/// The 1024-byte SPHERE header for frames of group; false as for RIFF for the rate.
+[[nodiscard]] bool BuildSphereHeader(const THeaderWriteGroup& group, std::int32_t frames, std::string& bytes);
+/// Why a header that says its rate in whole Hz (RIFF, SPHERE) cannot describe group; empty when
+/// it can.
+[[nodiscard]] std::string RateProblem(const THeaderWriteGroup& group, std::string_view formatName);
 
 } // namespace vk27

@@ -23,9 +23,10 @@ bool TWaveFileReader::OpenHeader(const char* name)
 
 bool TWaveFileReader::SaveWave(IMultiCh* set, const char* name, std::int32_t format)
 {
+    SaveFailure.clear();
     if (set == nullptr || name == nullptr || set->GetReader() == nullptr)
         return false;
-    return SaveWaveChannels(*set->GetReader(), name, format, RecordingOf(set->GetRecPreset()));
+    return SaveWaveChannels(*set->GetReader(), name, format, RecordingOf(set->GetRecPreset()), &SaveFailure);
 }
 
 THeaderWriteGroup HeaderGroupOfSet(IMultiWaveObj& channels)

@@ -1,7 +1,9 @@
 #include "shell/cli/CliConvert.h"
 
 #include "shell/cli/CliWave.h"
+#include "wavefile/SaveWave.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,8 +22,13 @@ int RunConvert(std::span<const std::string_view> args, std::ostream&, std::ostre
     TRef<TMultiCh> set = OpenCliWave(kConvertSyntax.Command, names[0], 0, env, err, exitCode);
     if (!set)
         return exitCode;
-    if (!set->SaveWave(names[1].c_str(), format)) {
-        err << "vk27-cli convert: Unable to write " << names[1] << '\n';
+    // A channel without memory would be written as silence: it is refused before the save.
+    if (!LoadCliChannels(kConvertSyntax.Command, *set, names[0], err))
+        return 1;
+    // The save refuses an OUT that is a device or a FIFO: a new file there would remove it.
+    std::string why;
+    if (!SaveWaveChannels(*set->GetReader(), names[1], format, RecordingOf(set->GetRecPreset()), &why)) {
+        CliError(err, kConvertSyntax.Command, names[1]) << "Unable to write: " << why << '\n';
         return 1;
     }
     return 0;

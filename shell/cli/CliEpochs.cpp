@@ -129,7 +129,7 @@ int RunEpochs(std::span<const std::string_view> args, std::ostream& out, std::os
             << FormatReal(length * opened.InputDtMs, 0, 3) << '\t' << FormatReal(f0Hz, 0, 1) << '\n';
     }
     finder.Connect(nullptr);
-    return 0;
+    return CliChannelsWhole(kEpochsSyntax.Command, *opened.Set, parsed->FileName, err) ? 0 : 1;
 }
 
 int RunF0(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
@@ -173,7 +173,7 @@ int RunF0(std::span<const std::string_view> args, std::ostream& out, std::ostrea
         CliError(err, kF0Syntax.Command, parsed->OutName) << "cannot be written\n";
         return 1;
     }
-    return 0;
+    return CliChannelsWhole(kF0Syntax.Command, *opened.Set, parsed->FileName, err) ? 0 : 1;
 }
 
 int RunEpochs(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)

@@ -1,5 +1,6 @@
 // Fuzz target over the text reader: signature recognition, line reading, sections, key matching,
 // numbers, positions and lists. Byte 0 chooses the signature; the rest is the file.
+#include "tests/fuzz/FuzzSupport.h"
 #include "text/Numbers.h"
 #include "text/StrDef.h"
 
@@ -13,15 +14,10 @@
 namespace {
 
 using namespace vk27;
+using namespace vk27::fuzz;
 
 constexpr const char* kSignatures[] = {"VK27PresetList", "VK27WaveList", "VK27TaskList", "VK27WaveSynthesis"};
 constexpr int kMaxDepth = 4;
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 void CheckNumbers(const char* rest)
 {

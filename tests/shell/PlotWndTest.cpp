@@ -858,7 +858,7 @@ TEST_F(MainWindowExport, UnwritableFileIsReported)
     Prompter.FileAnswers = {target};
     Window->OnCommand(cmd::kExportWave, 0, {});
     ASSERT_EQ(Prompter.Boxes.size(), 1u);
-    EXPECT_EQ(Prompter.Boxes[0].Text, "Unable to write " + target);
+    EXPECT_EQ(Prompter.Boxes[0].Text, "Unable to write " + target + ": No such file or directory");
     EXPECT_EQ(Prompter.Boxes[0].Caption, "Save");
     EXPECT_EQ(Window->GetState().ExportName, Window->GetState().SaveName);
 }

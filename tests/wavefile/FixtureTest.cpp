@@ -162,6 +162,26 @@ TEST_F(FixtureTest, LinkChainAndScript)
     EXPECT_EQ(Set->Wave(5).FilterSource, &Set->Wave(4));
 }
 
+TEST_F(FixtureTest, EveryLinkOfALongChainIsNamedFromTheFirstFile)
+{
+    // chain3.wav names .wav.2, which names .wav.3: chain3.wav.3, never chain3.wav.wav.3.
+    ASSERT_EQ(Open("chain3.wav"), kWaveStatusRead | kWaveStatusNewSet);
+    ASSERT_EQ(Set->GetChannelCount(), 3);
+    EXPECT_EQ(Descriptor(3)->ChannelNameText(), "third");
+    const std::vector<std::int16_t> third = ReadWords("take.egg.ch1.raw");
+    EXPECT_EQ(Samples(3), std::vector<std::int16_t>(third.begin(), third.begin() + 30));
+
+    // Compressed files written by the system: one channel a file, the same samples as the source.
+    TRef<TFakeSet> source(New<TFakeSet>());
+    ASSERT_GT(OpenWaveByName(source.Get(), Fixture("multirate.wav"), Env), 0);
+    ASSERT_EQ(Open("multirate.acc"), kWaveStatusRead | kWaveStatusNewSet);
+    ASSERT_EQ(Set->GetChannelCount(), 3);
+    for (std::int32_t c = 1; c <= 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(Samples(c), PullAll(*source->Wave(c).Pipe, 333));
+    }
+}
+
 TEST_F(FixtureTest, HostileHeaders)
 {
     struct THostile {

@@ -249,7 +249,7 @@ TEST_F(GetWaveTest, LinkedFilesContinueTheChannels)
 {
     Files.Add("d/a.wav", WaveBlock({"NCHAN=2", "link_ext=.wav.2"}) + Words({1, 2, 1, 2}));
     Files.Add("d/a.wav.2", WaveBlock({"NCHAN=1", "sample_ms=2", "link_ext=.wav.3"}) + Words({3, 3, 3}));
-    Files.Add("d/a.wav.wav.3", WaveBlock({}) + Words({4}));
+    Files.Add("d/a.wav.3", WaveBlock({}) + Words({4}));
     EXPECT_EQ(ReadWaveFile(Set.Get(), "d/a.wav", false, Env), kWaveStatusRead | kWaveStatusNewSet);
     ASSERT_EQ(Set->GetChannelCount(), 4);
     EXPECT_EQ(Samples(2), (std::vector<std::int16_t>{2, 2}));

@@ -2,17 +2,25 @@
 // and read back through the reader, byte by byte where the layout matters.
 #include "tests/FileSizeLimit.h"
 #include "tests/wavefile/FakeSet.h"
+#include "text/FileReplace.h"
 #include "wavefile/GetWave.h"
 #include "wavefile/SaveWave.h"
 #include "wavefile/WFileOut.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vk27 {
@@ -244,6 +252,28 @@ TEST_F(WaveWriterTest, ChannelsShareAFileOrFormAChain)
     EXPECT_EQ(chain[2], std::vector<std::int16_t>(300, 3));
 }
 
+TEST_F(WaveWriterTest, ManyChannelsReopenWholeFromEveryChainingFormat)
+{
+    // Neighbouring channels differ in rate, so that the own format too needs a file for each.
+    for (const std::int32_t channels : {4, 32}) {
+        Set->Waves.clear();
+        std::vector<std::vector<std::int16_t>> written;
+        for (std::int32_t c = 0; c < channels; ++c) {
+            std::vector<std::int16_t> samples(static_cast<std::size_t>(50 + c));
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                samples[i] = static_cast<std::int16_t>(1000 * c + static_cast<std::int32_t>(i));
+            AddChannel(samples, c % 2 == 0 ? 0.125 : 0.25);
+            written.push_back(samples);
+        }
+        for (const char* name : {"many.wav", "many.acc"}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, " + name);
+            ASSERT_TRUE(Save(name, std::string(name).ends_with(".acc") ? 1 : 0));
+            EXPECT_TRUE(std::filesystem::exists(Path(name + std::string(".") + std::to_string(channels))));
+            EXPECT_EQ(ReadBack(name), written);
+        }
+    }
+}
+
 TEST_F(WaveWriterTest, CompressedFilesHoldOneChannelEachAndReadBackExactly)
 {
     std::vector<std::int16_t> a(3000), b(3000);
@@ -427,6 +457,223 @@ TEST_F(WaveWriterTest, SavingOverTheShownFileLeavesItsReaderWhole)
     ASSERT_TRUE(Save("shown.wav", 0));
     EXPECT_EQ(PullAll(*reader), first);
     EXPECT_EQ(ReadBack("shown.wav")[0], std::vector<std::int16_t>(10, -5));
+}
+
+/// The names in folder, sorted.
+std::vector<std::string> Listing(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// A process id that no process has: one that has just ended.
+pid_t EndedPid()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(WaveWriterTest, SavingOntoASymbolicLinkWritesTheFileItNames)
+{
+    AddChannel(std::vector<std::int16_t>(40, 9));
+    std::filesystem::create_directories(Folder / "takes");
+    WriteFile(Path("takes/real.wav"), "old");
+    std::filesystem::create_symlink("takes/real.wav", Folder / "link.wav");
+    ASSERT_TRUE(Save("link.wav", 0));
+    EXPECT_TRUE(std::filesystem::is_symlink(Folder / "link.wav"));
+    EXPECT_EQ(ReadBack("takes/real.wav"),
+              std::vector<std::vector<std::int16_t>>{std::vector<std::int16_t>(40, 9)});
+    // A link to a file not yet there makes it.
+    std::filesystem::create_symlink("takes/new.wav", Folder / "dangling.wav");
+    ASSERT_TRUE(Save("dangling.wav", 2));
+    EXPECT_TRUE(std::filesystem::is_symlink(Folder / "dangling.wav"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Folder / "takes/new.wav"));
+}
+
+TEST_F(WaveWriterTest, ASaveKeepsThePermissionsOfTheFileItReplaces)
+{
+    namespace fs = std::filesystem;
+    AddChannel(std::vector<std::int16_t>(40, 9));
+    for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0666)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        WriteFile(Path("p.wav"), "old");
+        fs::permissions(Path("p.wav"), mode);
+        ASSERT_TRUE(Save("p.wav", 0));
+        EXPECT_EQ(fs::status(Path("p.wav")).permissions(), mode);
+    }
+    const mode_t mask = umask(0022);
+    ASSERT_TRUE(Save("new.wav", 0));
+    umask(mask);
+    EXPECT_EQ(fs::status(Path("new.wav")).permissions(), fs::perms(0644));
+}
+
+TEST_F(WaveWriterTest, ASaveOfSeveralFilesReplacesAllOrNone)
+{
+    AddChannel(std::vector<std::int16_t>(100, 1));
+    AddChannel(std::vector<std::int16_t>(5000, 2), 0.25);
+    AddChannel(std::vector<std::int16_t>(100, 3), 0.5);
+    for (const char* name : {"set.wav", "set.wav.2", "set.wav.3"})
+        WriteFile(Path(name), std::string("old ") + name);
+    const std::vector<std::string> before = Listing(Folder);
+    // The second file outgrows a limit of 4096 bytes, as on a full disk.
+    std::string why;
+    TSaveRecording recording;
+    bool written = true;
+    {
+        const TFileSizeLimit fullDisk(4096);
+        written = SaveWaveChannels(*Set, Path("set.wav"), 0, recording, &why);
+    }
+    EXPECT_FALSE(written);
+    for (const char* name : {"set.wav", "set.wav.2", "set.wav.3"})
+        EXPECT_EQ(ReadFile(Path(name)), std::string("old ") + name);
+    EXPECT_EQ(Listing(Folder), before) << "no temporary file left";
+    EXPECT_EQ(why, "set.wav.2: File too large") << "the file that failed, and why";
+
+    ASSERT_TRUE(SaveWaveChannels(*Set, Path("set.wav"), 0, recording, &why));
+    EXPECT_EQ(ReadBack("set.wav").size(), 3u);
+    EXPECT_EQ(Listing(Folder), before);
+}
+
+TEST_F(WaveWriterTest, APeriodNoWholeRateCanSayIsRefusedByRiffAndSphere)
+{
+    AddChannel(std::vector<std::int16_t>(30, 4), 2500.0); // a 0.4 Hz physiological channel
+    for (const std::int32_t format : {2, 3}) {
+        SCOPED_TRACE(format);
+        std::string why;
+        EXPECT_FALSE(SaveWaveChannels(*Set, Path("slow.wav"), format, {}, &why));
+        EXPECT_EQ(why,
+                  std::string(format == 2 ? "RIFF WAVE" : "NIST SPHERE") +
+                      " states whole sampling rates of 1 Hz or more, and the channel has one sample every "
+                      "2500.000 ms; the own, compressed and headerless formats can hold it");
+        EXPECT_FALSE(std::filesystem::exists(Path("slow.wav")));
+    }
+    // 2000 ms rounds to a rate of 0 as well; just below, 1 Hz is said.
+    Channel(1).Img->PeriodMs = 2000.0;
+    EXPECT_FALSE(Save("slow.wav", 2));
+    Channel(1).Img->PeriodMs = 1999.0;
+    EXPECT_TRUE(Save("slow.wav", 2));
+    Channel(1).Img->PeriodMs = 2500.0;
+    for (const std::int32_t format : {0, 1, 4})
+        EXPECT_TRUE(Save("slow" + std::to_string(format), format)) << format;
+    EXPECT_EQ(ReadBack("slow0").size(), 1u);
+}
+
+TEST_F(WaveWriterTest, AKilledSaveLeavesTheOldSetOrTheNewOneAndNoTemporary)
+{
+    // Four files of 3 MB: long enough that the kills fall inside the save.
+    const std::vector<std::int16_t> oldSamples(1000, 7);
+    for (std::int32_t c = 0; c < 4; ++c)
+        AddChannel(oldSamples, 0.125 * (c + 1));
+    ASSERT_TRUE(Save("k.wav", 0));
+    std::vector<std::string> oldBytes;
+    for (const char* name : {"k.wav", "k.wav.2", "k.wav.3", "k.wav.4"})
+        oldBytes.push_back(ReadFile(Path(name)));
+    const std::vector<std::string> names = Listing(Folder);
+    for (std::int32_t c = 1; c <= 4; ++c) {
+        Channel(c).Img->Samples.assign(1500000, static_cast<std::int16_t>(c));
+        Channel(c).Img->FilledCount = 0;
+        Channel(c).ViewLast = Channel(c).Cursor2 = 1499999;
+    }
+    const auto saveInChild = [&] {
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(Save("k.wav", 0) ? 0 : 1);
+        return child;
+    };
+    // The moments are fractions of the quicker of two whole saves. Where they fall (and so how
+    // many kills leave the old set and how many the new) varies with the machine's load; what
+    // each leaves must hold whatever it is.
+    int status = 0;
+    auto duration = std::chrono::steady_clock::duration::max();
+    for (int run = 0; run < 2; ++run) {
+        const auto started = std::chrono::steady_clock::now();
+        const pid_t timed = saveInChild();
+        waitpid(timed, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        duration = std::min(duration, std::chrono::steady_clock::now() - started);
+    }
+    // Put the old set back, then kill the save at ten moments from its start to just past its end.
+    const auto restore = [&] {
+        std::int32_t i = 0;
+        for (const char* name : {"k.wav", "k.wav.2", "k.wav.3", "k.wav.4"})
+            WriteFile(Path(name), oldBytes[static_cast<std::size_t>(i++)]);
+    };
+    restore();
+    const int signals[] = {SIGKILL, SIGTERM, SIGHUP};
+    std::int32_t oldSets = 0, newSets = 0;
+    for (int moment = 0; moment < 10; ++moment) {
+        SCOPED_TRACE(moment);
+        const pid_t child = saveInChild();
+        std::this_thread::sleep_for(duration * (moment + 1) / 9);
+        kill(child, signals[moment % 3]);
+        waitpid(child, &status, 0);
+        // The next open of the set finishes what a kill between two renames left.
+        const auto back = ReadBack("k.wav");
+        EXPECT_EQ(Listing(Folder), names) << "no temporary file left";
+        // ... and so would the next save into the folder.
+        FinishInterruptedSaves(Folder.string());
+        EXPECT_EQ(Listing(Folder), names);
+        ASSERT_EQ(back.size(), 4u);
+        bool isOld = true;
+        std::int32_t i = 0;
+        for (const char* name : {"k.wav", "k.wav.2", "k.wav.3", "k.wav.4"})
+            isOld = isOld && ReadFile(Path(name)) == oldBytes[static_cast<std::size_t>(i++)];
+        if (isOld) {
+            ++oldSets;
+            continue;
+        }
+        ++newSets;
+        for (std::int32_t c = 0; c < 4; ++c)
+            EXPECT_EQ(back[static_cast<std::size_t>(c)],
+                      std::vector<std::int16_t>(1500000, static_cast<std::int16_t>(c + 1)));
+        restore();
+    }
+    RecordProperty("old_sets", oldSets);
+    RecordProperty("new_sets", newSets);
+}
+
+TEST_F(WaveWriterTest, WhatAKilledSaveLeftIsFinishedOrRemoved)
+{
+    AddChannel(std::vector<std::int16_t>(10, 1));
+    const std::string dead = std::to_string(EndedPid());
+    const std::string live = std::to_string(getpid());
+    // A save killed between its renames: the first file is new, the second still waits.
+    WriteFile(Path("j.wav"), "new first");
+    WriteFile(Path("j.wav.2"), "old second");
+    WriteFile(Path(".j.wav.2." + dead + "-0.vk27tmp"), "new second");
+    WriteFile(Path(".j.wav.vk27save"), dead + " R\n" + Path(".j.wav." + dead + "-1.vk27tmp") + "\t" +
+                                           Path("j.wav") + "\n" + Path(".j.wav.2." + dead + "-0.vk27tmp") +
+                                           "\t" + Path("j.wav.2") + "\n");
+    // A journal may move only the temporaries a save made for its own targets.
+    WriteFile(Path("keep.txt"), "mine");
+    WriteFile(Path("other"), "not a temporary");
+    WriteFile(Path(".h.wav.vk27save"), dead + " R\n" + Path("other") + "\t" + Path("keep.txt") + "\n" +
+                                           Path(".j.wav.2." + dead + "-7.vk27tmp") + "\t" + Path("keep.txt") +
+                                           "\n");
+    WriteFile(Path(".j.wav.2." + dead + "-7.vk27tmp"), "not for keep.txt");
+    // Temporaries of an ended save and of one still running.
+    WriteFile(Path(".x.wav." + dead + "-3.vk27tmp"), "stale");
+    WriteFile(Path(".x.wav." + live + "-3.vk27tmp"), "in use");
+
+    TFileOpener files;
+    ASSERT_NE(files.Open(Path("j.wav")), nullptr);
+    EXPECT_EQ(ReadFile(Path("j.wav.2")), "new second");
+    EXPECT_FALSE(std::filesystem::exists(Path(".j.wav.vk27save")));
+    EXPECT_TRUE(std::filesystem::exists(Path(".x.wav." + dead + "-3.vk27tmp")))
+        << "an open touches only its journal";
+    EXPECT_EQ(files.Open(Path("h.wav")), nullptr);
+    EXPECT_EQ(ReadFile(Path("keep.txt")), "mine");
+    EXPECT_FALSE(std::filesystem::exists(Path(".h.wav.vk27save")));
+
+    ASSERT_TRUE(Save("other.wav", 0));
+    EXPECT_EQ(Listing(Folder), (std::vector<std::string>{".x.wav." + live + "-3.vk27tmp", "j.wav", "j.wav.2",
+                                                         "keep.txt", "other", "other.wav"}));
 }
 
 /// The 16-bit samples a command prints on its standard output; empty when it fails.

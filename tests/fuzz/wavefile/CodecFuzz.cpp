@@ -1,6 +1,7 @@
 // Fuzz target over the compressed decoder: the first bytes choose the parameters (within
 // what a header may say, hostile values included), the rest is the bit stream. The decoder
 // must end, give no more samples than asked, and touch nothing outside its buffers.
+#include "tests/fuzz/FuzzSupport.h"
 #include "wavefile/WaveCodec.h"
 
 #include <algorithm>
@@ -9,19 +10,10 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace vk27;
+    using namespace vk27::fuzz;
     if (size < 6)
         return 0;
     TCodecParams params;

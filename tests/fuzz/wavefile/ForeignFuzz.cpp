@@ -1,5 +1,6 @@
 // Fuzz target over the format detector and the foreign headers: the bytes are one file, every
 // channel it may name is resolved, and each layout must stay inside the file it describes.
+#include "tests/fuzz/FuzzSupport.h"
 #include "wavefile/ByteStream.h"
 #include "wavefile/WFileIn.h"
 
@@ -8,26 +9,17 @@
 #include <memory>
 #include <string>
 
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace vk27;
+    using namespace vk27::fuzz;
     auto bytes = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
     const auto fileBytes = static_cast<std::int64_t>(size);
     const std::span<const std::uint8_t> head(data, std::min<std::size_t>(size, kHeaderReadBytes));
     for (std::int32_t channel = 1; channel <= 9; ++channel) {
         TMemoryStream stream(bytes);
         const TForeignHeader header = ReadForeignHeader(head, stream, channel);
-        if (header.Format == TForeignFormat::None) {
+        if (header.Format == TWaveFormat::None) {
             Check(!header.HasChannel);
             return 0;
         }

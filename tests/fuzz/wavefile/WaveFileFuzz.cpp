@@ -2,6 +2,7 @@
 // every channel is resolved and read to its end, the bytes are opened as a wave file (every
 // linked name answers with the same bytes, so chains run as long as the reader lets them), as
 // a stand-alone header and as a synthesis script.
+#include "tests/fuzz/FuzzSupport.h"
 #include "tests/wavefile/FakeSet.h"
 #include "wavefile/GetWave.h"
 #include "wavefile/WFileHdr.h"
@@ -15,29 +16,7 @@
 namespace {
 
 using namespace vk27;
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-/// Any name opens the same bytes.
-class TEveryName final : public EStreamOpener {
-public:
-    explicit TEveryName(std::shared_ptr<const std::string> bytes) : Bytes(std::move(bytes)) {}
-    std::unique_ptr<TByteStream> Open(const std::string& name) override
-    {
-        ++Opens;
-        if (name.size() > 4096)
-            return nullptr;
-        return std::make_unique<TMemoryStream>(Bytes);
-    }
-    std::int32_t Opens = 0;
-
-private:
-    std::shared_ptr<const std::string> Bytes;
-};
+using namespace vk27::fuzz;
 
 /// Pulls a pipe to its end; the samples never pass the announced count.
 void Drain(IWavePipe& pipe)
