@@ -218,6 +218,39 @@ TEST_F(PitchWindow, MarkZeroAndInterpWorkBetweenTheCursorsAndNeedTwoPoints)
     EXPECT_EQ(at(300.0), 0.0f);
 }
 
+TEST_F(PitchWindow, ReplotComputesTheStretchAgainAndEpochCursorsMarkTheFrames)
+{
+    OpenWave("take.wav");
+    TF0View& view = OpenPitch();
+    const double dtMs = view.TracePeriodMs();
+    const auto at = [&](double ms) { return Trace()[static_cast<std::size_t>(std::nearbyint(ms / dtMs))]; };
+    Cursors(250.0, 350.0);
+    view.Zero();
+    ASSERT_EQ(at(300.0), 0.0f);
+    // The new finder settles in the 100 ms before the stretch; the rest of the trace stays.
+    Answer(TViewDlg::kActionId, [&](TWndHandle dialog) {
+        const TWndHandle list = GetControl(dialog, TViewDlg::kActionListId);
+        SelectListItem(list, TF0View::kReplot);
+        Fake.SendMessage(dialog, WM_COMMAND, MakeWParam(TViewDlg::kActionListId, CBN_SELCHANGE), list.Pack());
+    });
+    Window->GetAnalysis(1)->OpenSettings();
+    EXPECT_NEAR(at(300.0), 100.0, 1.1);
+    EXPECT_NEAR(at(260.0), 100.0, 1.1);
+    EXPECT_EQ(at(900.0), 0.0f);
+    EXPECT_TRUE(view.IsEdited());
+
+    // With epoch_cursors the finder's frames are marked on the channel once it is done.
+    Window->CloseAnalysesFrom(1);
+    ASSERT_EQ(Window->OpenPitchTrace(Settings("epoch_cursors").Get(), false), 1);
+    Trace();
+    auto* marks = dynamic_cast<ICurList*>(Window->GetChannel(1)->GetAttachment());
+    ASSERT_NE(marks, nullptr);
+    EXPECT_GT(marks->Count(), 40);
+    for (std::int32_t i = 2; i <= marks->Count(); ++i)
+        EXPECT_GT(marks->Get(i, 1), marks->Get(i - 1, 1));
+    EXPECT_LT(marks->Get(marks->Count(), 1), 10000);
+}
+
 TEST_F(PitchWindow, SavedTraceIsLoadedWhenItsWaveIsOpenedAgain)
 {
     const std::string wave = OpenWave("take.wav");
