@@ -1,5 +1,6 @@
 #include "timedomain/ui/VK27LibI.h"
 
+#include "platform/module/ModuleLoader.h"
 #include "timedomain/ui/F0View.h"
 #include "timedomain/ui/RMSView.h"
 
@@ -51,7 +52,10 @@ bool TVK27Lib::MakeF0View(IStrIn* settings, std::int32_t, std::int32_t, TGenView
 {
     if (view == nullptr)
         return false;
-    TGenView* made = New<TF0View>(settings);
+    // The external epoch-finder component, when the plug-in folders hold one; kept to the end.
+    static TModuleEpochLoader finders;
+    TF0View* made = New<TF0View>(settings);
+    made->SetFinderLoader(&finders);
     made->AddRef();
     *view = made;
     return true;
