@@ -23,8 +23,8 @@ void AppendRuns(std::span<const float> values, std::int32_t first, std::vector<T
         runs.push_back({first, values[i++]});
     float current = runs.empty() ? 0.0f : runs.back().Hz;
     for (; i < values.size(); ++i) {
-        // Bits, not ==: a NaN that a module left in a trace would otherwise start a run per sample.
-        if (std::memcmp(&values[i], &current, sizeof(float)) == 0)
+        // A NaN that a module left in a trace would otherwise start a run at every sample.
+        if (values[i] == current || (std::isnan(values[i]) && std::isnan(current)))
             continue;
         current = values[i];
         runs.push_back({first + static_cast<std::int32_t>(i), current});
