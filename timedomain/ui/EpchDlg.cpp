@@ -117,6 +117,16 @@ void TEpochTracePlot::Draw(TWndDraw& draw, std::int32_t left, std::int32_t top) 
                                 {rect.Left, rect.Top}};
         draw.Polyline(frame, 5);
     }
+    // What each plot shows, in its top left corner.
+    draw.UseStandardFont();
+    draw.SetBkTransparent(true);
+    draw.SetTextColour(kFrameColour);
+    const char* titles[] = {"signal", "residual: epoch, hop, advance", "g (blue), q (green): lag",
+                            "sqrt(q^2 - g^2)"};
+    for (std::int32_t k = 0; k < 4; ++k) {
+        const TRect rect = PlotRect(k, left, top);
+        draw.TextOut(titles[k], rect.Left + 4, rect.Top + 2);
+    }
     for (const TRect& rect : {signal, residual}) {
         const std::int32_t zero = ValueY(rect, 0.0, -1.0, 1.0);
         draw.Line(rect.Left, zero, rect.Right - 1, zero);

@@ -358,7 +358,13 @@ void TF0View::ShowEpochs()
         return;
     std::int32_t first = 0, last = -1;
     CursorRange(first, last);
-    TRef<TEpochDlg> dialog(New<TEpochDlg>(*this, source, first));
+    const double inputDtMs = SourcePeriodMs();
+    if (!(inputDtMs > 0.0))
+        return;
+    // The finder's frames start at input samples: the cursor in the channel's own samples.
+    const double cursor = std::nearbyint(first * TracePeriodMs() / inputDtMs);
+    TRef<TEpochDlg> dialog(
+        New<TEpochDlg>(*this, source, static_cast<std::int32_t>(std::clamp(cursor, 0.0, double{INT32_MAX}))));
     dialog->Run();
 }
 

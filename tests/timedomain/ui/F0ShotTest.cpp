@@ -1,6 +1,7 @@
 // The pitch window on the real toolkit under a recording of synthetic speech (espeak-ng through
 // sox, tests/fixtures/timedomain/voice_16k.wav): a stretch marked at one period and another
-// zeroed, saved, and the wave opened again with its pitch file. Grabbed as pitch_window.png when
+// zeroed, saved, and the wave opened again with its pitch file; its dialog and the epoch plots from
+// it. Grabbed as pitch_window.png, pitch_dialog.png and epoch_plots.png when
 // $VK27_SCREENSHOT_DIR is set (run under xvfb-run with QT_QPA_PLATFORM=xcb to see the real window).
 #include "platform/qt/QtAdapter.h"
 #include "shell/MWndVK27.h"
@@ -8,11 +9,14 @@
 #include "tests/shell/QtSuite.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "timedomain/ui/F0View.h"
+#include "timedomain/ui/ViewDlg.h"
+#include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"
 
 #include <QDir>
 #include <QPixmap>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <cmath>
 #include <filesystem>
@@ -79,6 +83,13 @@ protected:
                                        static_cast<std::int32_t>(std::nearbyint(toMs * 16.0)));
     }
 
+    void Grab(TWndHandle window, const char* name)
+    {
+        if (const QByteArray dir = qgetenv("VK27_SCREENSHOT_DIR"); !dir.isEmpty())
+            EXPECT_TRUE(Toolkit->TopLevelWidget(window)->grab().save(
+                QDir(QString::fromLocal8Bit(dir)).filePath(name)));
+    }
+
     TScratchFolder Folder;
     TQtWindowAdapter* Toolkit = nullptr;
     TScriptedPrompter Prompter;
@@ -118,10 +129,31 @@ TEST_F(PitchShot, EditedTraceOfSpeechIsSavedAndLoadedWithItsWave)
     // up to the second.
     Window->GetChannel(1)->SetView(500 * 16, 1200 * 16, 600 * 16, 1100 * 16);
     ASSERT_TRUE(RunUntil([&] { return Drawn(); }));
-    if (const QByteArray dir = qgetenv("VK27_SCREENSHOT_DIR"); !dir.isEmpty())
-        EXPECT_TRUE(Toolkit->TopLevelWidget(Window->GetHandle())
-                        ->grab()
-                        .save(QDir(QString::fromLocal8Bit(dir)).filePath("pitch_window.png")));
+    Grab(Window->GetHandle(), "pitch_window.png");
+
+    // The window's dialog, and from it the epoch plots at the initial cursor.
+    again.SelectAction(TF0View::kEpoch);
+    std::string epochCaption;
+    std::int32_t frameCursor = 0;
+    QTimer::singleShot(0, qApp, [&] {
+        const TWndHandle dialog = Toolkit->GetActiveWindow();
+        QTest::qWait(20);
+        Grab(dialog, "pitch_dialog.png");
+        QTimer::singleShot(0, qApp, [&] {
+            const TWndHandle epochs = Toolkit->GetActiveWindow();
+            epochCaption = GetControlText(epochs);
+            frameCursor = Window->GetChannel(1)->GetCursor1();
+            QTest::qWait(20);
+            Grab(epochs, "epoch_plots.png");
+            Toolkit->ClickButton(GetControl(epochs, IDCANCEL));
+        });
+        Toolkit->ClickButton(GetControl(dialog, TViewDlg::kActionId));
+    });
+    Window->GetAnalysis(1)->OpenSettings();
+    EXPECT_EQ(epochCaption, "Epoch plots");
+    // Shown, the frame had the cursor; closed, the cursor is back at 600 ms.
+    EXPECT_GT(frameCursor, 600 * 16);
+    EXPECT_EQ(Window->GetChannel(1)->GetCursor1(), 600 * 16);
 }
 
 } // namespace
