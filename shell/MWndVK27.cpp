@@ -310,6 +310,10 @@ void TMWndVK27::RebuildViewMenu()
         AppendSeparator(ViewMenu);
     for (std::int32_t i = 1; i <= GetAnalysisCount(); ++i)
         AppendItem(ViewMenu, cmd::kAnalysisWindow1 + i - 1, AnalysisMenuText(i));
+    if (GetLabels() != nullptr) {
+        AppendItem(ViewMenu, cmd::kLabel, "&Label");
+        AppendItem(ViewMenu, cmd::kMarkLabel, "&Mark label");
+    }
 
     // The button bar offers the analysis windows.
     MenuButtons.Clear();
@@ -344,7 +348,8 @@ void TMWndVK27::FillViewOpenMenu()
     }
     AppendSeparator(ViewOpenMenu);
     AppendItem(ViewOpenMenu, cmd::kTimeFreqA, "&TimeFreq");
-    AppendItem(ViewOpenMenu, cmd::kLabel, "&Label");
+    if (GetLabels() == nullptr)
+        AppendItem(ViewOpenMenu, cmd::kLabel, "&Label");
     AppendItem(ViewOpenMenu, cmd::kXY, "&XY");
     AppendItem(ViewOpenMenu, cmd::kSpec, "&Spec");
     AppendSeparator(ViewOpenMenu);
@@ -575,6 +580,14 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
         // The settings of the last F0Wnd section of a preset list.
         if (IsWaveShown())
             OpenPitchTrace(State.F0Section.Get(), true);
+        return;
+    case cmd::kLabel:
+        if (TLabelSupDlg* labels = IsWaveShown() ? ShowLabels() : nullptr)
+            labels->ChooseFile(true);
+        return;
+    case cmd::kMarkLabel:
+        if (TLabelSupDlg* labels = IsWaveShown() ? ShowLabels() : nullptr)
+            labels->MarkLabel();
         return;
     case cmd::kJitter:
         if (IsWaveShown()) {

@@ -5,6 +5,7 @@
 #include "shell/cli/CliFormants.h"
 #include "shell/cli/CliInfo.h"
 #include "shell/cli/CliJitter.h"
+#include "shell/cli/CliLabels.h"
 #include "shell/cli/CliReadout.h"
 #include "shell/cli/CliRecord.h"
 #include "shell/cli/CliRms.h"
@@ -46,7 +47,7 @@ const TCliCommand kCommands[] = {
     {&kHelpSyntax, RunHelp},     {&kConvertSyntax, RunConvert},         {&kEpochsSyntax, RunEpochs},
     {&kF0Syntax, RunF0},         {&kFormantsSyntax, RunFormants},       {&kInfoSyntax, RunInfo},
     {&kJitterSyntax, RunJitter}, {&kReadoutSyntax, RunReadout},         {&kRecordSyntax, RunRecord},
-    {&kRmsSyntax, RunRms},       {&kSpectrogramSyntax, RunSpectrogram},
+    {&kRmsSyntax, RunRms},       {&kSpectrogramSyntax, RunSpectrogram}, {&kLabelsSyntax, RunLabels},
 };
 
 } // namespace
