@@ -3,65 +3,42 @@
 // set), the Play button reads Stop and Stop ends it, the menu following both.
 #include "acquisition/ui/PlayWnd.h"
 
-#include "platform/qt/QtAdapter.h"
 #include "shell/MWndVK27.h"
-#include "tests/shell/QtSuite.h"
 #include "tests/support/FakeAudioPlayback.h"
-#include "tests/support/ScriptedPrompter.h"
-#include "ui/framework/GenDef.h"
+#include "tests/ui/UiFixture.h"
 
 #include <QDir>
-#include <QTest>
 #include <QWidget>
-#include <functional>
-#include <gtest/gtest.h>
 
 namespace vk27 {
 namespace {
 
-class PlayWndTest : public TQtSuite {
+class PlayWndTest : public UiTest {
 protected:
-    void SetUp() override
+    PlayWndTest()
     {
-        OldPrompter = SetPrompter(&Prompter);
-        Toolkit = dynamic_cast<TQtWindowAdapter*>(WindowAdapter());
-        ASSERT_NE(Toolkit, nullptr);
         Window = TRef<TMWndVK27>(New<TMWndVK27>(VK27_EXAMPLES));
         Window->SetEndsMessageLoop(false);
-        ASSERT_TRUE(Window->CreateMainWindow());
-        Toolkit->MoveWindow(Window->GetHandle(), 0, 0, 900, 640, true);
+        EXPECT_TRUE(Window->CreateMainWindow());
+        Adapter().MoveWindow(Window->GetHandle(), 0, 0, 900, 640, true);
         Window->Show(true);
-        ASSERT_TRUE(Window->OpenFile(std::string(VK27_EXAMPLES) + "/four_channels.wav", false, false));
+        EXPECT_TRUE(Window->OpenFile(std::string(VK27_EXAMPLES) + "/four_channels.wav", false, false));
         Window->GetPlayback().Player().SetDevice(std::make_unique<TFakeAudioPlayback>(Log), "fake", "");
     }
-    void TearDown() override
+    ~PlayWndTest() override
     {
-        if (Window && Window->HasWindow())
+        if (Window->HasWindow())
             Window->DestroyPlatformWindow();
-        Window.Reset();
-        SetPrompter(OldPrompter);
     }
 
-    static bool RunUntil(const std::function<bool()>& done)
-    {
-        for (int round = 0; round < 1000; ++round) {
-            if (done())
-                return true;
-            QTest::qWait(5);
-        }
-        return done();
-    }
     bool Grayed(std::int32_t id)
     {
-        return Toolkit->IsMenuItemGrayed(Toolkit->GetMenu(Window->GetHandle()), id);
+        return Adapter().IsMenuItemGrayed(Adapter().GetMenu(Window->GetHandle()), id);
     }
-    std::string PlayButtonText() { return Toolkit->GetWindowText(Window->GetPlayButton()); }
+    std::string PlayButtonText() { return Adapter().GetWindowText(Window->GetPlayButton()); }
 
-    TQtWindowAdapter* Toolkit = nullptr;
-    TScriptedPrompter Prompter;
-    IPrompter* OldPrompter = nullptr;
-    TRef<TMWndVK27> Window;
     std::shared_ptr<TFakePlaybackLog> Log = std::make_shared<TFakePlaybackLog>();
+    TRef<TMWndVK27> Window;
 };
 
 TEST_F(PlayWndTest, IntervalPlaysWithAMovingMarkerUntilStop)
@@ -83,7 +60,7 @@ TEST_F(PlayWndTest, IntervalPlaysWithAMovingMarkerUntilStop)
         return first->GetScrollPos() > start + count / 4 && first->GetScrollPos() < count;
     }));
     if (const QByteArray dir = qgetenv("VK27_SCREENSHOT_DIR"); !dir.isEmpty()) {
-        QWidget* top = Toolkit->TopLevelWidget(Window->GetHandle());
+        QWidget* top = Adapter().TopLevelWidget(Window->GetHandle());
         EXPECT_TRUE(top->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("playing.png")));
     }
 
