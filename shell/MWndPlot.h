@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shell/BaseWnd.h"
+#include "shell/Measurement.h"
 #include "shell/WavePreset.h"
 #include "text/StrDef.h"
 #include "timedomain/ui/VK27LibI.h"
@@ -82,9 +83,6 @@ struct TPlotLayout {
 [[nodiscard]] std::string FormatReadouts(bool channelsExist, std::string_view status, double t1Ms,
                                          double t2Ms, const std::vector<std::string>& readouts,
                                          const std::vector<std::string>& texts);
-
-/// The line of the cursor times, as FormatReadouts writes it.
-[[nodiscard]] std::string CursorTimesLine(double t1Ms, double t2Ms);
 
 /// The layout of the client area below the control bar (y 0..47): plots and analysis windows
 /// share the height above the time-frequency windows, a channel weighing 2 and an analysis

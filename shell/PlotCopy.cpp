@@ -24,11 +24,6 @@ std::int32_t ClampTo32(double value)
 
 } // namespace
 
-std::string CursorTimesLine(double t1Ms, double t2Ms)
-{
-    return "Initl\t" + FormatReal(t1Ms, 0, 3) + "\tFinal\t" + FormatReal(t2Ms, 0, 3) + "\tms";
-}
-
 std::string FormatReadouts(bool channelsExist, std::string_view status, double t1Ms, double t2Ms,
                            const std::vector<std::string>& readouts, const std::vector<std::string>& texts)
 {
