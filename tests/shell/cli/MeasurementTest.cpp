@@ -33,8 +33,9 @@ const TScanCase kScanCases[] = {
      "Ch 2 Flow:\tMean\t0.012\tMin\t-0.981\tMax\t0.977\r\n\tStd\t0.301\tVolts",
      {"0.012", "-0.981", "0.977", "0.301"}},
     {"end_of_text", "RMS: 0.707", {"0.707"}},
-    // A run from a point, or a dash alone, is no number; digits inside a word are no number either.
-    {"point_first", "x: .5 - 7 a1 2b", {"7"}},
+    // A run from a point, or a dash alone, is no number; only what follows a run counts, so the
+    // digit ending a word is one and the digit starting one is not.
+    {"point_first", "x: .5 - 7 a1 2b", {"7", "1"}},
     {"no_colon", "123 456", {}},
     {"empty_fields", "Ch 1:\t\t\t\t\t\t", {}},
     // The percentage of the pitch readout: two blanks before it, a tab after.
