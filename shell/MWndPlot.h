@@ -152,6 +152,23 @@ public:
     void CopyReadouts();
     /// What CopyReadouts puts on the clipboard (lines ended by CR LF).
     std::string ReadoutsText();
+    /// The readout texts of every source, refreshed, in the order logs and measurement lines
+    /// take them: channels 1..n, then the analysis windows.
+    std::vector<std::string> MeasuredReadouts();
+    /// The wave title the plot window shows: the wave's name, after its list's in angle brackets.
+    std::string WaveTitle();
+    /// Appends the log block (FormatLogBlock) of the readouts as they are now to file; false,
+    /// and nothing taken as logged, when it did not reach the file.
+    bool LogReadouts(const std::string& file);
+    /// Appends one measurement line (FormatMeasurementLine) of the readouts as they are now and
+    /// the wave title to file, creating it; false when the line did not reach the file.
+    bool AppendMeasurement(const std::string& file);
+    /// Runs the messages until MarkDone (blocking automation calls wait for a sequence so);
+    /// a quit taken meanwhile ends the wait and is posted again for the loop outside.
+    void WaitUntilDone();
+    /// Ends WaitUntilDone.
+    void MarkDone();
+    bool IsDone() const { return Done; }
     /// The display stacked from y 0 at scale (the plots, then their time axis) on draw; answers
     /// the height. An unattached draw only measures.
     std::int32_t DrawImage(TWndDraw& draw, std::int32_t scale);
@@ -260,6 +277,8 @@ private:
     // Turns of the wheel short of a notch, scrolling and zooming apart.
     std::int32_t ScrollWheelRest = 0;
     std::int32_t ZoomWheelRest = 0;
+    bool Done = true;     ///< ends WaitUntilDone
+    bool Waiting = false; ///< WaitUntilDone runs
 };
 
 } // namespace vk27

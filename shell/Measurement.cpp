@@ -4,6 +4,7 @@
 #include "text/Numbers.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace vk27 {
 namespace {
@@ -93,8 +94,16 @@ bool AppendToFile(const std::string& fileName, std::string_view text)
     std::FILE* file = std::fopen(fileName.c_str(), "ab");
     if (file == nullptr)
         return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    // Close flushes: a full disk often shows only here.
+    const bool positioned = std::fseek(file, 0, SEEK_END) == 0;
+    const long before = positioned ? std::ftell(file) : -1;
+    const bool written =
+        std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+    // A part of the text that did reach the file is cut off again: a data file or log holds
+    // whole lines and blocks, and the one that failed is written whole by the next try.
+    if (!written && before >= 0) {
+        // Should even this fail, the caller still reports the write as failed.
+        [[maybe_unused]] const int cut = ::ftruncate(::fileno(file), before);
+    }
     const bool closed = std::fclose(file) == 0;
     return written && closed;
 }

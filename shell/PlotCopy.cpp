@@ -11,6 +11,9 @@
 namespace vk27 {
 namespace {
 
+// The title comes back through a fixed buffer: a list's name and a path, never longer than this.
+constexpr std::int32_t kTitleLength = 8192;
+
 std::int32_t ClampTo32(double value)
 {
     constexpr double kMax = std::numeric_limits<std::int32_t>::max();
@@ -80,6 +83,37 @@ std::string TMWndPlot::ReadoutsText()
         readouts.push_back(std::move(text));
     return FormatReadouts(ChannelCount() > 0, StatusText, GetCursor1() * period, GetCursor2() * period,
                           readouts, {});
+}
+
+std::vector<std::string> TMWndPlot::MeasuredReadouts()
+{
+    std::vector<std::string> readouts = PlotReadouts();
+    for (std::string& text : AnalysisReadouts())
+        readouts.push_back(std::move(text));
+    return readouts;
+}
+
+std::string TMWndPlot::WaveTitle()
+{
+    std::string title(kTitleLength, '\0');
+    MultiCh->GetTitle(title.data(), kTitleLength);
+    title.resize(std::char_traits<char>::length(title.c_str()));
+    return title;
+}
+
+bool TMWndPlot::LogReadouts(const std::string& file)
+{
+    const double period = GetSamplePeriod();
+    return AppendToFile(file,
+                        FormatLogBlock(GetCursor1() * period, GetCursor2() * period, MeasuredReadouts()));
+}
+
+bool TMWndPlot::AppendMeasurement(const std::string& file)
+{
+    const double period = GetSamplePeriod();
+    const std::vector<std::string> readouts = MeasuredReadouts();
+    return AppendToFile(
+        file, FormatMeasurementLine(readouts, GetCursor1() * period, GetCursor2() * period, WaveTitle()));
 }
 
 void TMWndPlot::CopyReadouts()

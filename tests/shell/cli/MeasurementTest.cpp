@@ -93,6 +93,9 @@ TEST(AppendToFile, AppendsAndReportsAFileItCannotWrite)
         TFileSizeLimit full(8);
         EXPECT_FALSE(AppendToFile(name, "more than the disk holds\r\n"));
     }
+    // What fitted of the failed text is gone again: the file holds what it held.
+    std::ifstream again(name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "a\r\nb\r\n");
 }
 
 } // namespace

@@ -1,0 +1,387 @@
+// The main window's commands on the fake adapter: its menu tree and enabling rules, Auto filt,
+// Copy, Log readouts and View session log, and the measurement sequence over waves read through
+// the real channel set.
+#include "shell/MWndVK27.h"
+#include "tests/FileSizeLimit.h"
+#include "tests/ScratchFolder.h"
+#include "tests/support/FakeProcess.h"
+#include "tests/support/FakeWindowAdapter.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/wavefile/WaveBytes.h"
+#include "ui/framework/GenDef.h"
+#include "ui/framework/MsgLoop.h"
+#include "wavefile/WFileLst.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vk27 {
+namespace {
+
+/// An own-format wave of 400 frames of a ramp at 10 kHz, its channels named (units optional
+/// after a '/': "Flow/l/s").
+std::string NamedWave(const std::vector<std::string>& names, std::int32_t rampStart = 0)
+{
+    std::string block = "QMRA92";
+    block.push_back('\0');
+    std::vector<std::string> entries = {"NCHAN=" + std::to_string(names.size()), "sample_ms=0.1"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t slash = names[i].find('/');
+        entries.push_back("CH=" + std::to_string(i + 1));
+        entries.push_back("CHname=" + names[i].substr(0, slash));
+        if (slash != std::string::npos)
+            entries.push_back("units_name=" + names[i].substr(slash + 1));
+    }
+    for (const std::string& entry : entries) {
+        block += entry;
+        block.push_back('\0');
+    }
+    block.resize(1024, '\0');
+    block.back() = 26;
+    const auto words = static_cast<std::int32_t>(names.size()) * 400;
+    return block + test::Words(test::Ramp(words, rampStart));
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class MainWindowCommands : public testing::Test {
+protected:
+    MainWindowCommands()
+    {
+        InstallPlatform(&Fake, &Prompter, &Launcher);
+        Window = New<TMWndVK27>(Folder.Path.string());
+        Window->SetEndsMessageLoop(false);
+        EXPECT_TRUE(Window->CreateMainWindow());
+        Window->Show(true);
+        Fake.SetActiveWindow(Window->GetHandle());
+    }
+    ~MainWindowCommands() override
+    {
+        if (Window->HasWindow())
+            Window->DestroyPlatformWindow();
+        Window.Reset();
+        InstallAccelerators({}, nullptr);
+        InstallPlatform(nullptr, nullptr, nullptr);
+    }
+
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = Folder / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    void Open(const std::string& path) { ASSERT_TRUE(Window->OpenFile(path, false, false)); }
+    TMenuHandle Bar() { return Fake.GetMenu(Window->GetHandle()); }
+    bool Grayed(std::int32_t id) { return Fake.IsMenuItemGrayed(Bar(), id); }
+    std::string ItemText(std::int32_t id) { return Fake.GetMenuItemText(Bar(), id); }
+    std::string ButtonText(TWndHandle button) { return Fake.Find(button)->Text; }
+    /// Runs posted commands until the sequence has ended (or nothing is left to run).
+    void RunSequence()
+    {
+        for (std::int32_t i = 0; i < 100 && Window->IsMeasuring(); ++i)
+            if (Fake.DeliverPosted() == 0)
+                break;
+    }
+
+    TScratchFolder Folder;
+    TFakeWindowAdapter Fake;
+    TScriptedPrompter Prompter;
+    TFakeProcessLauncher Launcher;
+    TRef<TMWndVK27> Window;
+};
+
+struct TEnableCase {
+    const char* Name;
+    bool List;    ///< the waves come through a wave list
+    bool Session; ///< a session log is set
+    std::vector<std::int32_t> Enabled;
+    std::vector<std::int32_t> Grayed;
+};
+
+const TEnableCase kEnableCases[] = {
+    // A folder of three waves, the first shown: Next, no Prev; the log only in a session.
+    {"folder_first",
+     false,
+     false,
+     {cmd::kAddPlot, cmd::kExportWave, cmd::kExportHeader, cmd::kNext, cmd::kSelectWave, cmd::kAutoFilt,
+      cmd::kMeasureSequence, cmd::kAddIndex, cmd::kPlayToEnd, cmd::kPlaySequence, cmd::kCopyReadouts},
+     {cmd::kSaveRecorded, cmd::kPrev, cmd::kLogReadouts, cmd::kViewLog, cmd::kAnnotateLog}},
+    // A wave list: no Select wave, no To end.
+    {"list_first",
+     true,
+     false,
+     {cmd::kNext, cmd::kMeasureSequence, cmd::kAutoFilt, cmd::kPlaySequence},
+     {cmd::kSelectWave, cmd::kPlayToEnd, cmd::kPrev, cmd::kSaveRecorded}},
+    {"session",
+     false,
+     true,
+     {cmd::kLogReadouts, cmd::kViewLog, cmd::kAnnotateLog},
+     {cmd::kSaveRecorded, cmd::kPrev}},
+};
+
+class MainWindowEnabling : public MainWindowCommands, public testing::WithParamInterface<TEnableCase> {};
+
+TEST_P(MainWindowEnabling, FollowsTheWaveShown)
+{
+    const TEnableCase& c = GetParam();
+    const std::string a = Write("a.wav", NamedWave({"Audio"}));
+    const std::string b = Write("b.wav", NamedWave({"Audio"}));
+    Write("c.wav", NamedWave({"Audio"}));
+    if (c.Session)
+        Window->GetState().SessionLog = Folder / "s.txt";
+    if (c.List)
+        Open(Write("w.lst", "VK27WaveList\r\n0\t0\t" + a + "\r\n0\t0\t" + b + "\r\n"));
+    else
+        Open(a);
+    for (std::int32_t id : c.Enabled)
+        EXPECT_FALSE(Grayed(id)) << id;
+    for (std::int32_t id : c.Grayed)
+        EXPECT_TRUE(Grayed(id)) << id;
+    EXPECT_EQ(ItemText(cmd::kLogReadouts), "Lo&g readouts");
+    EXPECT_TRUE(Fake.Find(Window->GetNextButton())->Enabled);
+    EXPECT_FALSE(Fake.Find(Window->GetPrevButton())->Enabled);
+    // After Next: Prev too.
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kNext));
+    EXPECT_FALSE(Grayed(cmd::kPrev));
+    EXPECT_TRUE(Fake.Find(Window->GetPrevButton())->Enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainWindowEnabling, testing::ValuesIn(kEnableCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+TEST_F(MainWindowCommands, AutoFiltTogglesItsMarkAndTheStatusLabel)
+{
+    Open(Write("a.wav", NamedWave({"Audio"})));
+    ASSERT_FALSE(Grayed(cmd::kAutoFilt));
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kAutoFilt));
+    EXPECT_TRUE(Window->IsAutoFilt());
+    EXPECT_TRUE(Fake.IsMenuItemChecked(Bar(), cmd::kAutoFilt));
+    EXPECT_EQ(ButtonText(Window->GetStatusLabel()), "Filtered");
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kAutoFilt));
+    EXPECT_FALSE(Fake.IsMenuItemChecked(Bar(), cmd::kAutoFilt));
+    EXPECT_EQ(ButtonText(Window->GetStatusLabel()), "Auto filt");
+}
+
+TEST_F(MainWindowCommands, CopyAddsTheSelectedChannelAgain)
+{
+    Open(Write("a.wav", NamedWave({"Audio", "Flow"})));
+    Window->SelectChannel(2);
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kCopyFilter));
+    ASSERT_EQ(Window->ChannelCount(), 3);
+    IWaveImg* source = Window->GetChannel(2)->GetImage();
+    IWaveImg* copy = Window->GetChannel(3)->GetImage();
+    ASSERT_EQ(copy->GetCount(), source->GetCount());
+    for (std::int32_t i : {0, 1, 200, 399})
+        EXPECT_EQ(copy->GetValue(i), source->GetValue(i)) << i;
+}
+
+class MainWindowLog : public MainWindowCommands {
+protected:
+    void SetUp() override
+    {
+        Open(Write("a.wav", NamedWave({"Audio", "Flow"})));
+        Window->GetChannel(1)->SetCursor1(100);
+        Window->GetChannel(1)->SetCursor2(200);
+        Window->GetState().SessionDir = Folder.Path.string() + "/";
+        Window->GetState().SessionLog = Folder / "session.txt";
+        Window->UpdateWaveCommands();
+    }
+};
+
+TEST_F(MainWindowLog, BlockGoesToTheLogAndTheIntervalToMeasureLst)
+{
+    Window->GetState().LogPending = true;
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kLogReadouts));
+    const std::vector<std::string> lines = Lines(ReadAll(Folder / "session.txt"));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Initl\t10.000\tFinal\t20.000\tms\r");
+    EXPECT_EQ(lines[1].rfind("Ch 1 Audio:\tInitl\t", 0), 0u) << lines[1];
+    // Aligned with the longer label above.
+    EXPECT_EQ(lines[2].rfind("Ch 2 Flow: \tInitl\t", 0), 0u) << lines[2];
+    EXPECT_FALSE(Window->GetState().LogPending);
+    EXPECT_EQ(ItemText(cmd::kLogReadouts), "Append readouts to lo&g");
+    EXPECT_EQ(ItemText(cmd::kViewLog), "&View log");
+    std::vector<TWaveListEntry> entries;
+    ASSERT_TRUE(ParseWaveList(ReadAll(Folder / "measure.lst"), entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].T1, 10.0);
+    EXPECT_EQ(entries[0].T2, 20.0);
+    EXPECT_EQ(entries[0].Name, Folder / "a.wav");
+}
+
+TEST_F(MainWindowLog, FailedWriteIsSaidAndTheLogStaysPending)
+{
+    const std::string log = Folder / "gone/session.txt";
+    Window->GetState().SessionLog = log;
+    Window->GetState().LogPending = true;
+    EXPECT_FALSE(Window->Log());
+    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    EXPECT_EQ(Prompter.Boxes[0].Text, "Unable to write " + log);
+    EXPECT_EQ(Prompter.Boxes[0].Caption, "Log readouts");
+    EXPECT_TRUE(Window->GetState().LogPending);
+    EXPECT_EQ(ItemText(cmd::kLogReadouts), "Lo&g readouts");
+    // Nothing of it reached the list of measured intervals either.
+    EXPECT_TRUE(ReadAll(Folder / "measure.lst").empty());
+    // Hidden, the window says nothing and still reports the failure.
+    Window->Show(false);
+    EXPECT_FALSE(Window->Log());
+    EXPECT_EQ(Prompter.Boxes.size(), 1u);
+}
+
+TEST_F(MainWindowLog, ViewLogWritesThePendingLogThenStartsTheEditorWithTheNameAsItsArgument)
+{
+    // A name a shell would take apart: it must reach the editor as one argument.
+    const std::string log = Folder / "a b;$(touch x).txt";
+    Window->GetState().SessionLog = log;
+    Window->GetState().LogPending = true;
+    setenv("VISUAL", "myeditor -w", 1);
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kViewLog));
+    unsetenv("VISUAL");
+    EXPECT_FALSE(Window->GetState().LogPending);
+    EXPECT_FALSE(ReadAll(log).empty());
+    ASSERT_EQ(Launcher.Started.size(), 1u);
+    EXPECT_EQ(Launcher.Started[0].Program, "myeditor");
+    EXPECT_EQ(Launcher.Started[0].Arguments, (std::vector<std::string>{"-w", log}));
+}
+
+/// Three waves in a folder; the third renames its channel.
+class MainWindowSequence : public MainWindowCommands {
+protected:
+    void SetUp() override
+    {
+        A = Write("a.wav", NamedWave({"Audio"}, 0));
+        Write("b.wav", NamedWave({"Audio"}, 1000));
+        Write("c.wav", NamedWave({"Mic"}, 2000));
+        Open(A);
+        Data = Folder / "VK27.dat";
+    }
+    std::vector<std::string> DataLines() { return Lines(ReadAll(Data)); }
+
+    std::string A;
+    std::string Data;
+};
+
+TEST_F(MainWindowSequence, MeasuresEachWaveAndAsksWhenTheChannelsChange)
+{
+    Prompter.FileAnswers = {Data};
+    Prompter.BoxAnswers = {IDOK};
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kMeasureSequence));
+    ASSERT_EQ(Prompter.FileChoices.size(), 1u);
+    EXPECT_EQ(Prompter.FileChoices[0].Title, "Measure sequence of waveform records");
+    EXPECT_EQ(Prompter.FileChoices[0].Path, Data); // the folder's VK27.dat is proposed
+    ASSERT_TRUE(Window->IsMeasuring());
+    EXPECT_EQ(ButtonText(Window->GetPlayButton()), "Stop");
+    for (std::int32_t id : {cmd::kPlayInterval, cmd::kPlayToEnd, cmd::kPlaySequence})
+        EXPECT_TRUE(Grayed(id)) << id;
+    RunSequence();
+    EXPECT_FALSE(Window->IsMeasuring());
+    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    EXPECT_EQ(Prompter.Boxes[0].Text, "Wave plots have changed -- proceed with sequence?");
+    EXPECT_EQ(Prompter.Boxes[0].Caption, "Measure sequence");
+    const std::vector<std::string> lines = DataLines();
+    ASSERT_EQ(lines.size(), 3u);
+    // The endpoints of the whole wave are not placed: no numbers, the times and the title.
+    EXPECT_EQ(lines[0], "     0.000\t    39.900\t" + A + "\r");
+    EXPECT_EQ(lines[2], "     0.000\t    39.900\t" + (Folder / "c.wav") + "\r");
+    EXPECT_EQ(ButtonText(Window->GetPlayButton()), "Play");
+    EXPECT_FALSE(Grayed(cmd::kPlayInterval));
+}
+
+TEST_F(MainWindowSequence, RefusedChangeEndsTheSequenceBeforeMeasuring)
+{
+    Prompter.BoxAnswers = {IDCANCEL};
+    ASSERT_TRUE(Window->StartMeasureSequence(Data));
+    RunSequence();
+    EXPECT_FALSE(Window->IsMeasuring());
+    EXPECT_EQ(DataLines().size(), 2u);
+}
+
+TEST_F(MainWindowSequence, HiddenWindowEndsInsteadOfAsking)
+{
+    Window->Show(false);
+    ASSERT_TRUE(Window->StartMeasureSequence(Data));
+    RunSequence();
+    EXPECT_FALSE(Window->IsMeasuring());
+    EXPECT_TRUE(Prompter.Boxes.empty());
+    EXPECT_EQ(DataLines().size(), 2u);
+}
+
+TEST_F(MainWindowSequence, CursorsGiveNumbersThatFollowEachWave)
+{
+    // Cursors inside the wave: the endpoints readout gives three numbers a line.
+    Window->GetChannel(1)->SetCursor1(100);
+    Window->GetChannel(1)->SetCursor2(200);
+    ASSERT_TRUE(Window->StartMeasureSequence(Data));
+    Prompter.BoxAnswers = {IDOK};
+    RunSequence();
+    const std::vector<std::string> lines = DataLines();
+    ASSERT_EQ(lines.size(), 3u);
+    // Ramp values 100 and 200 of a range of 20 at 15 bits; opening a wave shows it whole, so only
+    // the first line has the cursors set here.
+    EXPECT_EQ(lines[0], "0.061\t0.122\t0.061\t    10.000\t    20.000\t" + A + "\r");
+    EXPECT_EQ(lines[1], "     0.000\t    39.900\t" + (Folder / "b.wav") + "\r");
+}
+
+TEST_F(MainWindowSequence, WriteFailureIsSaidAndEndsTheSequence)
+{
+    // The first line fits the disk; the second does not.
+    const std::string firstLine = "     0.000\t    39.900\t" + A + "\r\n";
+    ASSERT_TRUE(Window->StartMeasureSequence(Data));
+    {
+        TFileSizeLimit full(firstLine.size() + 4);
+        RunSequence();
+    }
+    // The part of the second line that fitted is cut off again: the file holds whole lines.
+    EXPECT_EQ(ReadAll(Data), firstLine);
+    EXPECT_FALSE(Window->IsMeasuring());
+    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    EXPECT_EQ(Prompter.Boxes[0].Text, "Unable to write " + Data);
+    EXPECT_EQ(Prompter.Boxes[0].Caption, "Measure sequence");
+    EXPECT_EQ(ButtonText(Window->GetPlayButton()), "Play");
+}
+
+TEST_F(MainWindowSequence, StopInterruptsAndTheButtonStopsToo)
+{
+    ASSERT_TRUE(Window->StartMeasureSequence(Data));
+    ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kMeasureSequence));
+    EXPECT_FALSE(Window->IsMeasuring());
+    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    EXPECT_EQ(Prompter.Boxes[0].Text, "processing interrupted");
+    Fake.DeliverPosted();
+    EXPECT_TRUE(DataLines().empty());
+    // The Play button while a sequence runs is its Stop.
+    ASSERT_TRUE(Window->StartMeasureSequence(Data));
+    Window->OnCommand(cmd::kPlayInterval, 0, Window->GetPlayButton());
+    EXPECT_FALSE(Window->IsMeasuring());
+}
+
+TEST_F(MainWindowSequence, WaitUntilDoneReturnsWhenTheSequenceEnds)
+{
+    Window->Show(false);
+    ASSERT_TRUE(Window->StartMeasureSequence(Data));
+    Window->WaitUntilDone();
+    EXPECT_TRUE(Window->IsDone());
+    EXPECT_FALSE(Window->IsMeasuring());
+    EXPECT_EQ(DataLines().size(), 2u);
+}
+
+} // namespace
+} // namespace vk27
