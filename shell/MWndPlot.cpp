@@ -102,6 +102,7 @@ public:
     bool MayDiscard() override { return Window.MayDiscard(); }
     void PendingStep() override { Window.PendingStep(); }
     void PlaybackFinished() override { Window.PlaybackFinished(); }
+    void OutOfMemory(std::int32_t channel) override { Window.OutOfMemory(channel); }
 
 private:
     TMWndPlot& Window;

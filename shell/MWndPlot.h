@@ -224,6 +224,7 @@ public:
     virtual bool MayDiscard() { return true; }
     virtual void PendingStep() {}
     virtual void PlaybackFinished() {}
+    virtual void OutOfMemory(std::int32_t /*channel*/) {}
 
 protected:
     TMWndPlot();

@@ -9,6 +9,7 @@
 #include "shell/AboutDlg.h"
 #include "text/PathName.h"
 #include "text/StrDef.h"
+#include "timedomain/ui/JitDlg.h"
 #include "ui/WaveFileDlg.h"
 #include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"
@@ -171,7 +172,16 @@ private:
 };
 
 TMWndVK27::TMWndVK27(const std::string& startDir)
-    : Host(std::make_unique<THost>(*this)), Dispatch(std::make_unique<TOpenDispatch>(State, *Host))
+    : Host(std::make_unique<THost>(*this)), Dispatch(std::make_unique<TOpenDispatch>(State, *Host)),
+      ShortReport([this](TInvokeTimer&) {
+          std::string text = "Not enough memory for the samples of channel";
+          text += ShortChannels.size() > 1 ? "s" : "";
+          for (std::size_t i = 0; i < ShortChannels.size(); ++i)
+              text += (i == 0 ? " " : ", ") + std::to_string(ShortChannels[i]);
+          text += ": shown empty, not read";
+          ShortChannels.clear();
+          TaskMessage(text, "Open", MB_OK);
+      })
 {
     InitShellState(State, startDir);
     CalPreset.Reset(New<TCalPreset>());
@@ -277,6 +287,14 @@ void TMWndVK27::OpenFailed(const char* fileName)
     // A hidden window asks no one; a sequence that reached the file ends there.
     if (IsOnScreen())
         ShowOpenFailure(fileName != nullptr ? fileName : "");
+}
+
+void TMWndVK27::OutOfMemory(std::int32_t channel)
+{
+    // Arrives inside a plot's step: the box waits for the message loop, one for all channels.
+    if (ShortChannels.empty())
+        PostInvoke(ShortReport);
+    ShortChannels.push_back(channel);
 }
 
 void TMWndVK27::RebuildViewMenu()
@@ -584,6 +602,13 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
     case cmd::kRmsTrace:
         if (IsWaveShown())
             OpenRmsTrace(nullptr, true);
+        return;
+    case cmd::kJitter:
+        if (IsWaveShown()) {
+            char logName[1024] = {};
+            GetMultiCh().GetAnalysisName("jitter", logName, sizeof logName);
+            RunJitterDialog(&GetMultiCh(), GetMultiCh().GetSelected(), logName);
+        }
         return;
     case cmd::kRebuildViewMenu:
         ViewMenuDue = false;

@@ -2,6 +2,7 @@
 // start-up and loop entry points of the program.
 #pragma once
 
+#include "acquisition/PreDef.h"
 #include "shell/MWndPlot.h"
 #include "shell/OpenFile.h"
 #include "shell/ShellState.h"
@@ -163,6 +164,8 @@ public:
     void OpenFailed(const char* fileName) override;
     /// A pending log is written before the data shown goes.
     bool MayDiscard() override;
+    /// Says, once the current step is done, which channels found no memory for their samples.
+    void OutOfMemory(std::int32_t channel) override;
 
 protected:
     ~TMWndVK27();
@@ -234,6 +237,9 @@ private:
     std::string SequenceFile;  ///< data file of the running measurement sequence
     bool Measuring = false;    ///< a measurement sequence runs
     bool StepPending = false;  ///< its next line is posted
+
+    std::vector<std::int32_t> ShortChannels; ///< found no memory, not yet told
+    TInvokeTimer ShortReport;
 };
 
 /// The Export dialog's title: what the cursors select of the displayed range.

@@ -1,5 +1,7 @@
 #include "shell/Registration.h"
 
+#include "text/FileReplace.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,21 +36,6 @@ std::string QuoteForExec(const std::string& path)
     }
     quoted += '\'';
     return quoted;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -104,20 +91,15 @@ bool WriteActivationFile(const std::string& folder, const std::string& programPa
     if (error)
         return false;
 
-    std::string tempName = folder + "/." + kActivationFileName + ".XXXXXX";
-    const int fd = ::mkstemp(tempName.data());
-    if (fd < 0)
+    TReplacingFile file;
+    if (!file.Open(folder + "/" + kActivationFileName))
         return false;
-    // mkstemp makes the file private; the bus daemon runs as this user, but the usual mode of
-    // service files is kept so that tools reading them behave as with any other.
-    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, *text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    const std::string finalName = folder + "/" + kActivationFileName;
-    if (ok)
-        ok = std::rename(tempName.c_str(), finalName.c_str()) == 0;
-    if (!ok)
-        ::unlink(tempName.c_str());
-    return ok;
+    // Service files are readable by all, as tools reading them expect of any other.
+    if (::fchmod(file.Fd(), 0644) != 0 || !WriteWhole(file.Fd(), *text))
+        return false;
+    std::string why;
+    TReplacingFile* const files[] = {&file};
+    return ReplaceFiles(files, why);
 }
 
 bool RemoveActivationFile(const std::string& folder)

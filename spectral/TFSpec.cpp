@@ -332,12 +332,19 @@ void TTFSpec::MarkKHz(std::int32_t rows, std::int32_t* out, double rowsPerKHz)
         return;
     if (rowsPerKHz != MarkRowsPerKHz) {
         MarkRows.fill(0);
-        // At most one mark a row even when several kilohertz fall on it.
-        for (std::int64_t k = 1;; ++k) {
-            const double row = std::nearbyint(static_cast<double>(k) * rowsPerKHz);
-            if (!(row < kMaxRowCount))
-                break;
-            MarkRows[static_cast<std::size_t>(row)] = 1;
+        if (rowsPerKHz < 1.0) {
+            // Marks less than a row apart leave no row out from the first one on; counting
+            // them one by one would take time in proportion to the rate (1e11 marks at 1e14 Hz).
+            const double first = std::nearbyint(rowsPerKHz);
+            std::fill(MarkRows.begin() + static_cast<std::ptrdiff_t>(first), MarkRows.end(), 1);
+        } else {
+            // At most one mark a row even when several kilohertz fall on it.
+            for (std::int64_t k = 1;; ++k) {
+                const double row = std::nearbyint(static_cast<double>(k) * rowsPerKHz);
+                if (!(row < kMaxRowCount))
+                    break;
+                MarkRows[static_cast<std::size_t>(row)] = 1;
+            }
         }
         MarkRowsPerKHz = rowsPerKHz;
     }

@@ -1,10 +1,10 @@
 // The text-file writer: replaces a file only once its new text is complete on disk.
+#include "text/FileReplace.h"
 #include "text/StrDef.h"
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,38 +14,16 @@ namespace {
 
 // Lines are gathered and written in blocks of about this size.
 constexpr std::size_t kWriteBuffer = 8192;
-constexpr int kTempAttempts = 100;
-
-bool WriteAll(int fd, const char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 class TStrOut : public IStrOut {
 public:
-    /// Writes into fd; with a temporary name, renames it to target on a successful close.
-    TStrOut(int fd, std::string tempName, std::string target)
-        : Fd(fd), TempName(std::move(tempName)), Target(std::move(target))
+    /// Writes a file that replaces its target on a successful close.
+    explicit TStrOut(std::unique_ptr<TReplacingFile> file) : File(std::move(file)), Fd(File->Fd())
     {
-        Buffer.reserve(kWriteBuffer + kStrLineLength);
+        Reserve();
     }
+    /// Writes straight into fd, a device or pipe that cannot be replaced.
+    explicit TStrOut(int fd) : Fd(fd) { Reserve(); }
     ~TStrOut() { Close(); }
 
     bool WriteLine(const char* text) override
@@ -66,55 +44,36 @@ public:
             return !Failed;
         IsOpen = false;
         Flush();
-        if (!TempName.empty() && !Failed && fsync(Fd) != 0)
-            Failed = true;
-        if (close(Fd) != 0)
-            Failed = true;
-        if (TempName.empty())
+        if (!File) {
+            Failed = close(Fd) != 0 || Failed;
             return !Failed;
-        if (!Failed && rename(TempName.c_str(), Target.c_str()) != 0)
-            Failed = true;
+        }
         if (Failed) {
-            unlink(TempName.c_str());
+            File->Abandon();
             return false;
         }
-        // The rename is durable only once the folder is written; failing that loses nothing.
-        const int folder = open(FolderOf(Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            fsync(folder);
-            close(folder);
-        }
-        return true;
+        std::string why;
+        TReplacingFile* const files[] = {File.get()};
+        Failed = !ReplaceFiles(files, why);
+        return !Failed;
     }
 
 private:
+    void Reserve() { Buffer.reserve(kWriteBuffer + kStrLineLength); }
+
     void Flush()
     {
-        if (!Failed && !WriteAll(Fd, Buffer.data(), Buffer.size()))
+        if (!Failed && !WriteWhole(Fd, Buffer))
             Failed = true;
         Buffer.clear();
     }
 
+    std::unique_ptr<TReplacingFile> File; ///< null when writing straight into a device or pipe
     int Fd;
-    std::string TempName; ///< empty when writing straight into a device or pipe
-    std::string Target;
     std::string Buffer;
     bool IsOpen = true;
     bool Failed = false;
 };
-
-// Opens a new file beside target that no one else has, with the default permissions.
-int CreateTemp(const std::string& target, std::string& tempName)
-{
-    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        static std::atomic<unsigned> counter{0};
-        tempName = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        const int fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -122,21 +81,14 @@ TRef<IStrOut> CreateStrOut(const std::string& fileName, std::string_view signatu
 {
     if (fileName.empty())
         return {};
-    std::string target = fileName;
-    // A link stays a link: the file it names is the one replaced.
-    char resolved[PATH_MAX];
-    struct stat info {};
-    if (lstat(fileName.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && realpath(fileName.c_str(), resolved))
-        target = resolved;
-
     TRef<IStrOut> writer;
-    const bool exists = stat(target.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode))
-        return {};
-    if (exists && !S_ISREG(info.st_mode)) {
+    struct stat info {};
+    if (stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (S_ISDIR(info.st_mode))
+            return {};
         // A device or pipe cannot be replaced (renaming over /dev/null would remove it): write
         // into it directly. Opening does not wait for a pipe's reader; writing then may.
-        const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        const int fd = open(fileName.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0)
             return {};
         const int flags = fcntl(fd, F_GETFL);
@@ -144,19 +96,13 @@ TRef<IStrOut> CreateStrOut(const std::string& fileName, std::string_view signatu
             close(fd);
             return {};
         }
-        writer.Reset(New<TStrOut>(fd, std::string(), target));
+        writer.Reset(New<TStrOut>(fd));
     } else {
-        std::string tempName;
-        const int fd = CreateTemp(target, tempName);
-        if (fd < 0)
+        // A link stays a link, an existing file keeps its permissions: the replacing file sees to both.
+        auto file = std::make_unique<TReplacingFile>();
+        if (!file->Open(fileName))
             return {};
-        if (exists) {
-            // The new file keeps the old one's permissions and, where allowed, its owner.
-            fchmod(fd, info.st_mode & 07777);
-            if (fchown(fd, info.st_uid, info.st_gid) != 0)
-                fchmod(fd, info.st_mode & 0777);
-        }
-        writer.Reset(New<TStrOut>(fd, std::move(tempName), target));
+        writer.Reset(New<TStrOut>(std::move(file)));
     }
     const std::string line(signature);
     if (!line.empty() && !writer->WriteLine(line.c_str()))

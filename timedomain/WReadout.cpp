@@ -113,10 +113,8 @@ bool TBaseReadout::Evaluate(IWaveObj*, IWaveImg*, char*, std::int32_t)
     return true;
 }
 
-void TWaveReadout::Start(IWaveObj* wave)
+void CursorIndexes(IWaveObj* wave, std::int32_t& initial, std::int32_t& final)
 {
-    if (wave == nullptr || wave->GetImage() == nullptr)
-        return;
     double k = 1.0;
     if (wave->IsLinked()) {
         // Both periods come from file headers: a ratio that is not a positive number would
@@ -125,8 +123,15 @@ void TWaveReadout::Start(IWaveObj* wave)
         if (std::isfinite(ratio) && ratio > 0.0)
             k = ratio;
     }
-    InitialIndex = ClampIndex(std::trunc(static_cast<double>(wave->GetCursor1()) * k));
-    FinalIndex = ClampIndex(std::trunc(static_cast<double>(wave->GetCursor2()) * k));
+    initial = ClampIndex(std::trunc(static_cast<double>(wave->GetCursor1()) * k));
+    final = ClampIndex(std::trunc(static_cast<double>(wave->GetCursor2()) * k));
+}
+
+void TWaveReadout::Start(IWaveObj* wave)
+{
+    if (wave == nullptr || wave->GetImage() == nullptr)
+        return;
+    CursorIndexes(wave, InitialIndex, FinalIndex);
     TBaseReadout::Start(wave);
 }
 
@@ -153,19 +158,34 @@ std::int32_t TWaveReadout::AvailableFor(IWaveImg* image, std::int64_t wanted, bo
     return image->GetFilled();
 }
 
-std::int32_t TWaveReadout::NextBlock(IWaveImg* image, float* block)
+TWaveReadout::TStep TWaveReadout::NextBlock(IWaveImg* image, float* block)
 {
     // This poll reads InitialIndex..end-1, end being F + 1 unless the source is still short
     // of it; at most kReadoutBlock samples.
+    const std::int64_t first = InitialIndex;
     std::int64_t end = static_cast<std::int64_t>(FinalIndex) + 1;
+    if (first >= end)
+        return {};
+    if (first < 0)
+        return {0, std::min<std::int64_t>(end, 0) - first};
     bool more = false;
-    const std::int64_t filled = AvailableFor(
-        image, std::min<std::int64_t>(end, static_cast<std::int64_t>(InitialIndex) + kReadoutBlock), more);
+    const std::int64_t filled = AvailableFor(image, std::min<std::int64_t>(end, first + kReadoutBlock), more);
     if (filled < end && more)
         end = filled;
-    const auto n = static_cast<std::int32_t>(std::clamp<std::int64_t>(end - InitialIndex, 0, kReadoutBlock));
+    else if (first >= filled)
+        return {0, end - first};
+    const auto n = static_cast<std::int32_t>(std::clamp<std::int64_t>(end - first, 0, kReadoutBlock));
     image->ReadValues(block, InitialIndex, n);
-    return n;
+    return {n, 0};
+}
+
+bool TWaveReadout::Advance(const TStep& step)
+{
+    const std::int64_t next = static_cast<std::int64_t>(InitialIndex) + step.Read + step.Zeros;
+    // A stretch that ends on the last 32-bit index leaves the running position there.
+    InitialIndex =
+        static_cast<std::int32_t>(std::min<std::int64_t>(next, std::numeric_limits<std::int32_t>::max()));
+    return next > FinalIndex;
 }
 
 bool TWaveReadoutInitlFinal::Evaluate(IWaveObj* wave, IWaveImg* image, char* buffer, std::int32_t size)
@@ -234,7 +254,8 @@ void TWaveReadoutStats::ClearTotals(IWaveObj*, IWaveImg*)
 bool TWaveReadoutStats::Evaluate(IWaveObj*, IWaveImg* image, char* buffer, std::int32_t size)
 {
     float block[kReadoutBlock];
-    const std::int32_t n = NextBlock(image, block);
+    const TStep step = NextBlock(image, block);
+    const std::int32_t n = step.Read;
     float minValue = MinValue, maxValue = MaxValue;
     double sum = 0.0, sumSquares = 0.0;
     const float* __restrict__ x = block;
@@ -245,13 +266,16 @@ bool TWaveReadoutStats::Evaluate(IWaveObj*, IWaveImg* image, char* buffer, std::
         sum += x[i];
         sumSquares += static_cast<double>(x[i]) * x[i];
     }
+    if (step.Zeros > 0) {
+        minValue = std::min(minValue, 0.0f);
+        maxValue = std::max(maxValue, 0.0f);
+    }
     MinValue = minValue;
     MaxValue = maxValue;
     Sum += sum;
     SumSquares += sumSquares;
-    Count = AddCount(Count, n);
-    InitialIndex += n;
-    if (FinalIndex >= InitialIndex)
+    Count = AddCount(Count, n + step.Zeros);
+    if (!Advance(step))
         return false;
 
     std::string text = Header(image);
@@ -278,7 +302,8 @@ void TWaveReadoutStatsHz::ClearTotals(IWaveObj*, IWaveImg*)
 bool TWaveReadoutStatsHz::Evaluate(IWaveObj*, IWaveImg* image, char* buffer, std::int32_t size)
 {
     float block[kReadoutBlock];
-    const std::int32_t n = NextBlock(image, block);
+    const TStep step = NextBlock(image, block);
+    const std::int32_t n = step.Read;
     float minValue = MinValue, maxValue = MaxValue;
     double sum = 0.0, sumSquares = 0.0;
     std::int32_t voiced = 0;
@@ -299,9 +324,8 @@ bool TWaveReadoutStatsHz::Evaluate(IWaveObj*, IWaveImg* image, char* buffer, std
     Sum += sum;
     SumSquares += sumSquares;
     Count = AddCount(Count, voiced);
-    TotalCount = AddCount(TotalCount, n);
-    InitialIndex += n;
-    if (FinalIndex >= InitialIndex)
+    TotalCount = AddCount(TotalCount, n + step.Zeros);
+    if (!Advance(step))
         return false;
 
     std::string text = ChannelName(image) + ":";
@@ -327,16 +351,16 @@ void TWaveReadoutRMSdB::ClearTotals(IWaveObj*, IWaveImg*)
 bool TWaveReadoutRMSdB::Evaluate(IWaveObj*, IWaveImg* image, char* buffer, std::int32_t size)
 {
     float block[kReadoutBlock];
-    const std::int32_t n = NextBlock(image, block);
+    const TStep step = NextBlock(image, block);
+    const std::int32_t n = step.Read;
     double sumSquares = 0.0;
     const float* __restrict__ x = block;
 #pragma omp simd reduction(+ : sumSquares)
     for (std::int32_t i = 0; i < n; ++i)
         sumSquares += static_cast<double>(x[i]) * x[i];
     SumSquares += sumSquares;
-    Count = AddCount(Count, n);
-    InitialIndex += n;
-    if (FinalIndex >= InitialIndex)
+    Count = AddCount(Count, n + step.Zeros);
+    if (!Advance(step))
         return false;
 
     std::string text = Header(image);

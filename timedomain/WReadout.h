@@ -14,6 +14,11 @@ namespace vk27 {
 /// channel still being filled never blocks the window.
 inline constexpr std::int32_t kReadoutBlock = 1024;
 
+/// The cursors of wave as sample indexes of its own image: a linked channel's cursors are in
+/// the set's time base and are scaled by the ratio of the sample periods (truncated toward
+/// zero). wave and its image must not be nil.
+void CursorIndexes(IWaveObj* wave, std::int32_t& initial, std::int32_t& final);
+
 /// The common frame of every readout: Start clears the totals, GetText evaluates.
 class TBaseReadout : public IWaveReadout {
 public:
@@ -50,9 +55,18 @@ protected:
     /// The available count once the image has been asked for what it lacks below wanted (at
     /// most kReadoutBlock samples); more tells whether its source is still delivering.
     static std::int32_t AvailableFor(IWaveImg* image, std::int64_t wanted, bool& more);
-    /// The samples of this poll from InitialIndex into block (kReadoutBlock values, zeros
-    /// outside the available ones); returns how many. InitialIndex is left for the caller.
-    std::int32_t NextBlock(IWaveImg* image, float* block);
+    /// One poll's share of the stretch from InitialIndex on: Read samples into block (at most
+    /// kReadoutBlock), or Zeros samples that lie outside the channel's data, before its first
+    /// sample or past its last once its source has ended. Those read as 0 and are counted
+    /// without being read, so that cursors far outside the data take one poll, not one per
+    /// block of zeros up to the last 32-bit index.
+    struct TStep {
+        std::int32_t Read = 0;
+        std::int64_t Zeros = 0;
+    };
+    TStep NextBlock(IWaveImg* image, float* block);
+    /// Moves InitialIndex past the step; true when that passes FinalIndex (the stretch is done).
+    bool Advance(const TStep& step);
 
     std::int32_t ChannelNumber = 0;
     std::int32_t InitialIndex = 0;

@@ -1,5 +1,6 @@
 #include "wave/MultiCh.h"
 
+#include "acquisition/PreDef.h"
 #include "wave/WavePipe.h"
 
 #include <algorithm>
@@ -7,16 +8,24 @@
 namespace vk27 {
 namespace {
 
-// File names are at most a path long; longer ones are cut like every text getter does.
+// A path's usual length; a name that fills the buffer may have been cut, so it is asked for
+// again in a larger one.
 constexpr std::int32_t kNameLength = 4096;
+constexpr std::int32_t kMaxNameLength = std::int32_t{1} << 30;
 
 template <class TGetter>
 std::string ReadName(TGetter getter)
 {
-    std::string name(kNameLength, '\0');
-    getter(name.data(), kNameLength);
-    name.resize(std::char_traits<char>::length(name.c_str()));
-    return name;
+    std::string name;
+    for (std::int32_t length = kNameLength;; length *= 2) {
+        name.assign(static_cast<std::size_t>(length), '\0');
+        getter(name.data(), length);
+        const std::size_t got = std::char_traits<char>::length(name.c_str());
+        if (got + 1 < static_cast<std::size_t>(length) || length >= kMaxNameLength) {
+            name.resize(got);
+            return name;
+        }
+    }
 }
 
 } // namespace
@@ -77,18 +86,19 @@ TMultiCh::TMultiCh(const TMultiChPorts& ports)
     : Events(ports.Events), Reader(ports.Reader), WaveList(ports.WaveList), FiltPlot(ports.FiltPlot),
       Layer(ports.Layer), MakeDescriptor(ports.MakeDescriptor)
 {
-    AssignRef(Facade, New<TMultiWave>(this));
+    Facade = New<TMultiWave>(this);
     PlayDone.SetHandler([this](ENotify&, std::int32_t) {
         if (Events != nullptr)
             Events->PlaybackFinished();
     });
+    MemoryShort.SetHandler([this](ENotify&, std::int32_t) { ReportOutOfMemory(); });
     Channels.emplace_back(MakeChannel());
 }
 
 TMultiCh::~TMultiCh()
 {
     Facade->Forget();
-    ReleaseSafe(Facade);
+    Facade.Reset();
     // Followers first: each unlinks from channel 1 as it goes.
     while (!Channels.empty())
         Channels.pop_back();
@@ -97,7 +107,37 @@ TMultiCh::~TMultiCh()
 TWaveObj* TMultiCh::MakeChannel()
 {
     TWaveObj* channel = Layer != nullptr ? Layer->CreateChannel() : nullptr;
-    return channel != nullptr ? channel : New<TWaveObj>();
+    if (channel == nullptr)
+        channel = New<TWaveObj>();
+    channel->SetMemorySink(&MemoryShort);
+    return channel;
+}
+
+std::int32_t TMultiCh::ChannelOutOfMemory() const
+{
+    for (std::size_t i = 0; i < Channels.size(); ++i) {
+        if (Channels[i]->OwnImage()->OutOfMemory())
+            return static_cast<std::int32_t>(i + 1);
+    }
+    return 0;
+}
+
+void TMultiCh::ReportOutOfMemory()
+{
+    // Each channel once: the window says so while the other channels go on filling.
+    for (std::size_t i = 0; i < Channels.size(); ++i) {
+        const std::uint32_t bit = std::uint32_t{1} << i;
+        if (!Channels[i]->OwnImage()->OutOfMemory() || (ShortShown & bit) != 0)
+            continue;
+        ShortShown |= bit;
+        if (Events != nullptr)
+            Events->OutOfMemory(static_cast<std::int32_t>(i + 1));
+    }
+}
+
+void TMultiCh::SetRecPreset(IRecPreset* preset)
+{
+    RecPreset.Reset(preset);
 }
 
 void TMultiCh::Layout()
@@ -155,6 +195,7 @@ IWaveObj* TMultiCh::BeginNew()
         return nullptr;
     Building = true;
     Rebuilt = true;
+    ShortShown = 0;
     // Stop every load where it is: a reader still filling the old wave would waste its time.
     for (const TRef<TWaveObj>& channel : Channels)
         channel->Truncate(0);
@@ -208,7 +249,7 @@ bool TMultiCh::ApplyFilter(IWaveFilterC* filter, IWaveObj* wave, std::int32_t fl
 {
     if (!FiltPlot)
         return false;
-    const bool applied = FiltPlot->Apply(Facade, filter, flag != 0, wave);
+    const bool applied = FiltPlot->Apply(Facade.Get(), filter, flag != 0, wave);
     if (Events != nullptr)
         Events->FilterApplied(FiltPlot->FilterCount());
     return applied;
@@ -230,7 +271,7 @@ std::string TMultiCh::CurrentName()
 
 bool TMultiCh::AddIndex(const char* listFile)
 {
-    return WaveList && WaveList->AddIndex(listFile, Facade);
+    return WaveList && WaveList->AddIndex(listFile, Facade.Get());
 }
 
 void TMultiCh::SetWaveName(const char* name)
@@ -298,7 +339,7 @@ bool TMultiCh::Open(const char* name, bool followComposition, bool keepFilters)
     const std::string oldName = CurrentName();
     const std::int32_t oldSelected = Selected;
     Rebuilt = false;
-    const bool read = Reader->OpenWaveByName(Facade, name) > 0;
+    const bool read = Reader->OpenWaveByName(Facade.Get(), name) > 0;
     if (Rebuilt) {
         Rebuilt = false;
         if (WaveList)
@@ -330,7 +371,7 @@ bool TMultiCh::AddWave(const char* name)
 {
     if (!Reader || name == nullptr)
         return false;
-    if (Reader->AddWaveByName(Facade, name) <= 0)
+    if (Reader->AddWaveByName(Facade.Get(), name) <= 0)
         return false;
     if (FiltPlot)
         FiltPlot->RecordAdded(CurrentName().c_str(), name, true);
@@ -344,7 +385,7 @@ bool TMultiCh::OpenHeader(const char* name)
 
 bool TMultiCh::OpenWaveList(const char* name)
 {
-    if (!WaveList || name == nullptr || !WaveList->LoadList(Facade, name))
+    if (!WaveList || name == nullptr || !WaveList->LoadList(Facade.Get(), name))
         return false;
     Selected = 1;
     DropComposition();
@@ -380,7 +421,7 @@ bool TMultiCh::Step(bool forward, bool keepFilters)
             WaveList->GetPrevName(buffer, length);
     });
     const std::int32_t oldSelected = Selected;
-    const bool opened = forward ? WaveList->StepNext(Facade) : WaveList->StepPrev(Facade);
+    const bool opened = forward ? WaveList->StepNext(Facade.Get()) : WaveList->StepPrev(Facade.Get());
     if (!opened) {
         if (Events != nullptr)
             Events->OpenFailed(target.c_str());

@@ -2,7 +2,6 @@
 // fill, and the walk through the previous and next waves.
 #pragma once
 
-#include "acquisition/PreDef.h"
 #include "wave/MultiChDef.h"
 #include "wave/MultiChPorts.h"
 #include "wave/WaveObj.h"
@@ -41,11 +40,11 @@ private:
 
 /// What a set is built from. Every port may be nil; the operations that need it then fail.
 struct TMultiChPorts {
-    EMultiChEvents* Events = nullptr;  // the main window's sink, not owned
-    IWaveFileReader* Reader = nullptr; // counted
-    IWaveFileList* WaveList = nullptr; // counted
-    IFiltPlot* FiltPlot = nullptr;     // counted
-    IChannelLayer* Layer = nullptr;    // not owned; nil makes plain wave objects
+    EMultiChEvents* Events = nullptr; // the main window's sink, not owned
+    TRef<IWaveFileReader> Reader;
+    TRef<IWaveFileList> WaveList;
+    TRef<IFiltPlot> FiltPlot;
+    IChannelLayer* Layer = nullptr; // not owned; nil makes plain wave objects
     /// A new descriptor (count 0) of channel c of a recording preset.
     std::function<TWaveDescriptorC*(IRecPreset* preset, std::int32_t c)> MakeDescriptor;
 };
@@ -56,7 +55,7 @@ public:
     ~TMultiCh();
 
     void SetPlotRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
-    IMultiWaveObj* GetReader() override { return Facade; }
+    IMultiWaveObj* GetReader() override { return Facade.Get(); }
     void SelectChannel(std::int32_t index) override;
     std::int32_t GetSelected() override { return Selected; }
     bool AddIndex(const char* listFile) override;
@@ -82,10 +81,12 @@ public:
     bool ExportHeader(const char* name) override;
     void EndRebuild() override;
 
-    void SetRecPreset(IRecPreset* preset) { RecPreset.Reset(preset); }
+    void SetRecPreset(IRecPreset* preset);
     /// Fired at the end of playback; the main window hears it as PlaybackFinished.
     ENotify& PlayNotify() { return PlayDone; }
     bool IsBuilding() const { return Building; }
+    /// The first channel (from 1) whose samples found no memory; 0 when every one had room.
+    std::int32_t ChannelOutOfMemory() const;
 
     // The facade's operations (IMultiWaveObj), channels from 1.
     IWaveObj* BeginNew();
@@ -104,10 +105,13 @@ private:
     std::string CurrentName();
     void Layout();
     void DropComposition();
+    void ReportOutOfMemory();
 
     EMultiChEvents* Events;
-    TMultiWave* Facade = nullptr; // counted
+    TRef<TMultiWave> Facade;
     TNotify PlayDone;
+    TNotify MemoryShort;          // told by the channels' images
+    std::uint32_t ShortShown = 0; // channels (bit c - 1) already reported since the last rebuild
     std::int32_t Selected = 1;
     TRef<IRecPreset> RecPreset;
     TRef<IWaveFileReader> Reader;

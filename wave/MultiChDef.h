@@ -23,6 +23,8 @@ public:
     virtual bool MayDiscard() = 0;                      // 7: may the data be discarded (asks the user)
     virtual void PendingStep() = 0;                     // 8
     virtual void PlaybackFinished() = 0;                // 9
+    /// 10: the samples of channel (from 1) found no memory: it shows nothing of the file.
+    virtual void OutOfMemory(std::int32_t /*channel*/) {}
 
 protected:
     ~EMultiChEvents() = default;

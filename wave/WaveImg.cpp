@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace vk27 {
 
@@ -19,6 +21,17 @@ void TWaveReceiver::Receive(const void* data, std::int32_t format, std::int32_t 
 std::int32_t TWaveReceiver::GetFilled()
 {
     return Image != nullptr ? Image->GetFilled() : 0;
+}
+
+std::span<std::int16_t> TWaveReceiver::FillWindow()
+{
+    return Image != nullptr ? Image->FillWindow() : std::span<std::int16_t>();
+}
+
+void TWaveReceiver::Advance(std::int32_t count)
+{
+    if (Image != nullptr)
+        Image->Advance(count);
 }
 
 TWaveImg* TWaveImg::Create(IWavePipe* pipe, TWaveImg* predecessor, std::int32_t channel)
@@ -38,17 +51,16 @@ TWaveImg* TWaveImg::Empty()
 
 TWaveImg::TWaveImg(IWavePipe* pipe, TWaveImg* predecessor, std::int32_t channel) : Channel(channel)
 {
-    AssignRef(Receiver, New<TWaveReceiver>(this));
-    IWaveDescriptorC* described = nullptr;
+    Receiver = New<TWaveReceiver>(this);
+    TRef<IWaveDescriptorC> described;
     if (pipe != nullptr)
-        pipe->GetDescriptor(&described);
-    AssignRef(Descriptor, CopyDescriptor(described));
-    ReleaseSafe(described);
+        pipe->GetDescriptor(described.Out());
+    Descriptor = CopyDescriptor(described.Get());
     // The count sizes the block: a negative one is refused (nothing to fill).
     Count = std::max(Descriptor->GetCount(), 0);
     if (pipe != nullptr && Count > 0)
-        AssignRef(Pipe, pipe);
-    if (predecessor != nullptr && Pipe != nullptr) {
+        Pipe = pipe;
+    if (predecessor != nullptr && Pipe) {
         predecessor->Pin();
         Predecessor = predecessor;
     }
@@ -57,9 +69,6 @@ TWaveImg::TWaveImg(IWavePipe* pipe, TWaveImg* predecessor, std::int32_t channel)
 TWaveImg::~TWaveImg()
 {
     Receiver->Forget();
-    ReleaseSafe(Receiver);
-    ReleaseSafe(Pipe);
-    ReleaseSafe(Descriptor);
     if (Predecessor != nullptr)
         std::exchange(Predecessor, nullptr)->Unpin();
     if (Block != nullptr) {
@@ -84,13 +93,6 @@ std::int32_t TWaveImg::Release()
 void TWaveImg::Unpin()
 {
     --PinCount;
-    DestroyIfUnused();
-}
-
-void TWaveImg::UnpinAndRelease()
-{
-    --PinCount;
-    --RefCount;
     DestroyIfUnused();
 }
 
@@ -127,20 +129,20 @@ float TWaveImg::Scale() const
 
 void TWaveImg::DropPipe()
 {
-    ReleaseSafe(std::exchange(Pipe, nullptr));
+    Pipe.Reset();
 }
 
 bool TWaveImg::Fill(std::int32_t count)
 {
-    if (Pipe == nullptr)
+    if (!Pipe)
         return false;
     const std::int32_t n = std::min(count, Count - GetFilled());
     // The pipe may be dropped by a nested call while it delivers.
     TRef<IWavePipe> pipe = Pipe;
-    const bool more = n > 0 ? pipe->Deliver(Receiver, Channel, n) : true;
+    const bool more = n > 0 ? pipe->Deliver(Receiver.Get(), Channel, n) : true;
     if (!more || GetFilled() >= Count)
         DropPipe();
-    return Pipe != nullptr;
+    return static_cast<bool>(Pipe);
 }
 
 bool TWaveImg::CreateBlock()
@@ -168,10 +170,14 @@ bool TWaveImg::CreateBlock()
     auto* block = new (std::nothrow) TSampleBlock;
     std::int16_t* samples = block != nullptr ? new (std::nothrow) std::int16_t[capacity] : nullptr;
     if (samples == nullptr) {
-        // No memory for this count: the image stays empty and stops asking its pipe.
+        // No memory for this count: the image stays empty, stops asking its pipe and says so,
+        // so that no reader takes the channel for silence.
         delete block;
         Count = 0;
+        NoMemory = true;
         DropPipe();
+        if (MemorySink != nullptr)
+            MemorySink->Notify(Channel);
         return false;
     }
     block->Capacity = capacity;
@@ -229,6 +235,42 @@ void TWaveImg::Receive(const void* data, std::int32_t format, std::int32_t strid
         break;
     }
     // Publish after the samples are written: readers on another thread load with acquire.
+    Filled.store(filled + n, std::memory_order_release);
+}
+
+std::span<std::int16_t> TWaveImg::FillWindow()
+{
+    const std::int32_t filled = GetFilled();
+    if (filled >= Count || (Block == nullptr && !CreateBlock()))
+        return {};
+    PopulateAhead(filled);
+    return {Block->Samples + filled, static_cast<std::size_t>(Count - filled)};
+}
+
+void TWaveImg::PopulateAhead(std::int32_t filled)
+{
+    // The pages of a long channel are mapped a stretch at a time in one call: taking a fault
+    // on each 4 kB page as the samples arrive costs more than writing the samples.
+    constexpr std::int32_t kAheadSamples = 1 << 14;
+    if (filled + kAheadSamples / 2 < Populated || Populated >= Count)
+        return;
+    static const auto pageBytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto end =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{filled} + kAheadSamples, Count));
+    const auto from = reinterpret_cast<std::uintptr_t>(Block->Samples + std::max(Populated, filled)) /
+                      pageBytes * pageBytes;
+    const auto to = reinterpret_cast<std::uintptr_t>(Block->Samples + end) / pageBytes * pageBytes;
+    // Only a hint: where the call is refused the pages come on the first write as usual.
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    Populated = end;
+}
+
+void TWaveImg::Advance(std::int32_t count)
+{
+    const std::int32_t filled = GetFilled();
+    const std::int32_t n = std::clamp(count, 0, Count - filled);
+    // Publish after the samples are written, as Receive does.
     Filled.store(filled + n, std::memory_order_release);
 }
 
@@ -318,7 +360,7 @@ void TWaveImg::GetDescriptor(IWaveDescriptorC** descriptor)
 {
     if (descriptor == nullptr)
         return;
-    *descriptor = CopyDescriptor(Descriptor);
+    *descriptor = CopyDescriptor(Descriptor.Get());
     (*descriptor)->AddRef();
 }
 
@@ -337,16 +379,16 @@ bool TWaveImg::Truncate(std::int32_t length)
     return changed;
 }
 
-TWaveSourceC::TWaveSourceC(TWaveImg* image, std::int32_t start) : ReadPosition(std::max(start, 0))
+TWaveSourceC::TWaveSourceC(TWaveImg* image, std::int32_t start)
+    : Image(image), ReadPosition(std::max(start, 0))
 {
-    AssignRef(Image, image);
 }
 
 void TWaveSourceC::GetDescriptor(IWaveDescriptorC** descriptor)
 {
     if (descriptor == nullptr)
         return;
-    if (Image != nullptr) {
+    if (Image) {
         Image->GetDescriptor(descriptor);
         return;
     }
@@ -359,7 +401,7 @@ void TWaveSourceC::Read(float* buffer, std::int32_t count, std::int32_t* got)
     if (got == nullptr)
         return;
     *got = 0;
-    if (Image == nullptr || buffer == nullptr || count <= 0)
+    if (!Image || buffer == nullptr || count <= 0)
         return;
     const std::int64_t wanted = static_cast<std::int64_t>(ReadPosition) + count;
     std::int32_t filled = Image->GetFilled();
@@ -379,25 +421,24 @@ void TWaveSourceC::Read(float* buffer, std::int32_t count, std::int32_t* got)
 
 void TWaveSourceC::Close()
 {
-    if (Image == nullptr)
+    if (!Image)
         return;
-    TWaveImg* image = std::exchange(Image, nullptr);
+    // Our own reference keeps the image alive through the unpin.
+    TRef<TWaveImg> image = std::move(Image);
     if (std::exchange(Pinned, false))
-        image->UnpinAndRelease();
-    else
-        image->Release();
+        image->Unpin();
 }
 
 TBoolC TWaveSourceC::AtEnd()
 {
-    if (Image == nullptr || End)
+    if (!Image || End)
         return 1;
     return !Image->HasPipe() && ReadPosition >= Image->GetFilled() ? 1 : 0;
 }
 
 void TWaveSourceC::SetHold(TBoolC hold)
 {
-    if (Image == nullptr || (hold != 0) == Pinned)
+    if (!Image || (hold != 0) == Pinned)
         return;
     Pinned = hold != 0;
     if (Pinned)

@@ -2,11 +2,13 @@
 // from a pipe; their receiver; and the source that reads an image as calibrated values.
 #pragma once
 
+#include "wave/Notify.h"
 #include "wave/WaveDef.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace vk27 {
 
@@ -19,6 +21,11 @@ public:
 
     void Receive(const void* data, std::int32_t format, std::int32_t stride, std::int32_t count) override;
     std::int32_t GetFilled() override;
+
+    /// The image's FillWindow and Advance, for a pipe that writes raw samples in place; an
+    /// empty window once the image has gone.
+    std::span<std::int16_t> FillWindow();
+    void Advance(std::int32_t count);
 
     void Forget() { Image = nullptr; }
 
@@ -73,20 +80,35 @@ public:
     /// Stores count samples (see IWaveReceiver::Receive): clipped to the space left, 16-bit
     /// stores saturate, NaN stores 0, an unknown format stores zeros.
     void Receive(const void* data, std::int32_t format, std::int32_t stride, std::int32_t count);
+    /// Allocates the sample block now, on the calling thread, so that a recorder's buffer thread
+    /// only ever writes samples and the filled count. False when there is no memory (the image
+    /// then holds nothing).
+    bool Reserve() { return Block != nullptr || (Count > 0 && CreateBlock()); }
+
+    /// The samples after the filled ones, up to the count, for raw samples written in place
+    /// (the block is made on the first call); empty when the image is full or its block could
+    /// not be had. Advance(n) then counts n of them as filled.
+    std::span<std::int16_t> FillWindow();
+    void Advance(std::int32_t count);
+
+    /// The sample block could not be allocated: the image holds nothing and asks for nothing.
+    bool OutOfMemory() const { return NoMemory; }
+    /// Told (code: the pipe channel) when the sample block cannot be allocated. Not owned; nil
+    /// tells nobody.
+    void SetMemorySink(ENotify* sink) { MemorySink = sink; }
+    ENotify* GetMemorySink() const { return MemorySink; }
 
     void Pin() { ++PinCount; }
     void Unpin();
-    /// Drops one pin and one ordinary reference together (a source that held its image).
-    void UnpinAndRelease();
 
     /// Stops the image at max(length, filled, 1024) samples but never above its count; drops
     /// the pipe once everything is filled. Returns whether the count changed.
     bool Truncate(std::int32_t length);
 
-    bool HasPipe() const { return Pipe != nullptr; }
+    bool HasPipe() const { return static_cast<bool>(Pipe); }
     bool IsEmptyImage() const { return this == Empty(); }
     /// The image's own descriptor, for the wave object's setters (never the empty image's).
-    TWaveDescriptorC* OwnDescriptor() { return Descriptor; }
+    TWaveDescriptorC* OwnDescriptor() { return Descriptor.Get(); }
     /// The filled samples; nil before the first sample.
     const std::int16_t* RawSamples() const { return Block != nullptr ? Block->Samples : nullptr; }
     std::int32_t OrdinaryRefs() const { return RefCount; }
@@ -99,17 +121,22 @@ private:
     void DestroyIfUnused();
     bool CreateBlock();
     void DropPipe();
+    /// Maps the pages of the samples ahead of filled in one call, a stretch at a time.
+    void PopulateAhead(std::int32_t filled);
     float Scale() const;
 
-    IWavePipe* Pipe = nullptr;              // counted
-    TWaveReceiver* Receiver = nullptr;      // counted
-    TWaveDescriptorC* Descriptor = nullptr; // counted
+    TRef<IWavePipe> Pipe;
+    TRef<TWaveReceiver> Receiver;
+    TRef<TWaveDescriptorC> Descriptor;
     std::int32_t Channel = 0;
     TWaveImg* Predecessor = nullptr; // pinned
     std::atomic<std::int32_t> Filled{0};
     std::int32_t PinCount = 0;
     std::int32_t Count = 0;
     TSampleBlock* Block = nullptr;
+    ENotify* MemorySink = nullptr;
+    std::int32_t Populated = 0; // samples whose pages FillWindow has had mapped ahead
+    bool NoMemory = false;
 };
 
 /// Reads an image as calibrated values from a start sample.
@@ -128,7 +155,7 @@ public:
     std::int32_t Position() const { return ReadPosition; }
 
 private:
-    TWaveImg* Image = nullptr; // counted
+    TRef<TWaveImg> Image;
     std::int32_t ReadPosition = 0;
     bool Pinned = false;
     bool End = false;

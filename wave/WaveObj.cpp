@@ -69,7 +69,24 @@ TWaveObj::~TWaveObj()
         view->Detach();
     }
     Attachment.Reset();
-    Image.Reset(TWaveImg::Empty());
+    TakeImage(TWaveImg::Empty());
+}
+
+void TWaveObj::SetMemorySink(ENotify* sink)
+{
+    MemorySink = sink;
+    if (!Image->IsEmptyImage())
+        Image->SetMemorySink(sink);
+}
+
+void TWaveObj::TakeImage(TWaveImg* image)
+{
+    // An image outlives its object when a source still reads it: it must not tell us then.
+    if (Image->GetMemorySink() == MemorySink)
+        Image->SetMemorySink(nullptr);
+    Image.Reset(image);
+    if (!Image->IsEmptyImage())
+        Image->SetMemorySink(MemorySink);
 }
 
 bool TWaveObj::IsRegistered(const EWaveView* view) const
@@ -152,7 +169,7 @@ void TWaveObj::ReplaceImage(TWaveImg* image, bool reset)
 {
     const double oldPeriod = Image->GetSamplePeriod();
     const std::int32_t oldCount = Image->GetCount();
-    Image.Reset(image);
+    TakeImage(image);
     Attachment.Reset();
     NotifyViews([reset](EWaveView& v) { v.ImageChanged(reset); });
     if (IsLinked())

@@ -38,6 +38,7 @@ public:
     bool AddView(EWaveView* view, std::int32_t flags) override;
     void RemoveView(EWaveView* view) override;
     IWaveImg* GetImage() override { return Image.Get(); }
+    TWaveImg* OwnImage() const { return Image.Get(); }
     bool CanDiscard(bool ask) override;
     void SetSource(IWavePipe* pipe, std::int32_t channel, bool reset) override;
     void ApplyFilter(IWaveFilterC* filter, IWaveObj* source, bool reset) override;
@@ -102,6 +103,10 @@ public:
 
     std::int32_t ViewCount() const { return static_cast<std::int32_t>(Views.size()); }
 
+    /// Told by every image this object holds from now on when its samples find no memory
+    /// (see TWaveImg::SetMemorySink). Not owned.
+    void SetMemorySink(ENotify* sink);
+
 private:
     friend class TWaveLnk;
     struct TViewEntry {
@@ -111,6 +116,8 @@ private:
     IWaveObj* Followed() const { return Lnk.Watched(); }
     double PeriodRatio();
     void ReplaceImage(TWaveImg* image, bool reset);
+    /// Holds image, handing it the memory sink (and taking it back from the old one).
+    void TakeImage(TWaveImg* image);
     void StoreView(std::int32_t first, std::int32_t last, std::int32_t cursor1, std::int32_t cursor2);
     void StoreScrollPos(std::int32_t index);
     void StoreCursor1(std::int32_t index);
@@ -125,6 +132,7 @@ private:
     TRef<TWaveImg> Image;
     TRef<IUnknown> Attachment;
     TRef<IUnknown> Overlay;
+    ENotify* MemorySink = nullptr;
     std::vector<TViewEntry> Views; // at most kMaxViews
     std::int32_t Colour = 2;
     std::int32_t YShift = 0;

@@ -12,7 +12,7 @@ void TWavePipe::GetDescriptor(IWaveDescriptorC** descriptor)
 {
     if (descriptor == nullptr)
         return;
-    *descriptor = CopyDescriptor(Descriptor);
+    *descriptor = CopyDescriptor(Descriptor.Get());
     (*descriptor)->AddRef();
 }
 
@@ -25,7 +25,7 @@ bool TWavePipe::Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t coun
 
 void TWavePipe::SetDescriptor(IWaveDescriptorC* descriptor)
 {
-    AssignRef(Descriptor, CopyDescriptor(descriptor));
+    Descriptor = CopyDescriptor(descriptor);
 }
 
 std::int32_t TPushPipe::Push(TWaveImg* target, const void* data, std::int32_t count, std::int32_t stride,
@@ -74,33 +74,29 @@ bool TPushPipe::Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t coun
     return true;
 }
 
-TSourcePipe::TSourcePipe(IWaveSourceC* source)
+TSourcePipe::TSourcePipe(IWaveSourceC* source) : Source(source)
 {
-    AssignRef(Source, source);
-    IWaveDescriptorC* described = nullptr;
-    if (Source != nullptr)
-        Source->GetDescriptor(&described);
-    AssignRef(Descriptor, CopyDescriptor(described));
-    ReleaseSafe(described);
+    TRef<IWaveDescriptorC> described;
+    if (Source)
+        Source->GetDescriptor(described.Out());
+    Descriptor = CopyDescriptor(described.Get());
 }
 
 TSourcePipe::~TSourcePipe()
 {
-    if (Source != nullptr) {
+    if (Source)
         Source->Close();
-        ReleaseSafe(std::exchange(Source, nullptr));
-    }
 }
 
 void TSourcePipe::SetHold(bool hold)
 {
-    if (Source != nullptr)
+    if (Source)
         Source->SetHold(hold ? 1 : 0);
 }
 
 void TSourcePipe::SetDescriptor(IWaveDescriptorC* descriptor)
 {
-    TWaveDescriptorC* next = CopyDescriptor(descriptor);
+    TRef<TWaveDescriptorC> next = CopyDescriptor(descriptor);
     const double wanted = next->SamplePeriodMs();
     const double current = Descriptor->SamplePeriodMs();
     double ratio = current > 0.0 ? std::nearbyint(wanted / current) : 1.0;
@@ -112,12 +108,12 @@ void TSourcePipe::SetDescriptor(IWaveDescriptorC* descriptor)
     Phase = static_cast<std::int32_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(Phase) * factor, factor - 1));
     DecimationFactor = factor;
-    AssignRef(Descriptor, next);
+    Descriptor = std::move(next);
 }
 
 bool TSourcePipe::Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count)
 {
-    if (Source == nullptr)
+    if (!Source)
         return false;
     const std::int64_t factor = DecimationFactor;
     std::int64_t n = count;
@@ -151,7 +147,7 @@ bool TInterpPipe::Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t co
 {
     if (!Scanned) {
         Scanned = true;
-        if (Source != nullptr) {
+        if (Source) {
             Source->SetHold(1);
             std::int64_t seen = 0;
             while (seen < Length) {
@@ -189,13 +185,12 @@ TSlicePipe::TSlicePipe(TWaveImg* image, std::int32_t first, std::int32_t last, I
     if (image != nullptr) {
         image->Pin();
         Image = image;
-        IWaveDescriptorC* described = nullptr;
-        image->GetDescriptor(&described);
-        AssignRef(Descriptor, CopyDescriptor(described));
-        ReleaseSafe(described);
+        TRef<IWaveDescriptorC> described;
+        image->GetDescriptor(described.Out());
+        Descriptor = CopyDescriptor(described.Get());
         Descriptor->SetCount(image->GetCount());
     }
-    AssignRef(Replacement, replacement);
+    Replacement = replacement;
     if (first > last)
         std::swap(first, last);
     const std::int32_t lastIndex = Image != nullptr ? Image->GetCount() - 1 : -1;
@@ -205,7 +200,6 @@ TSlicePipe::TSlicePipe(TWaveImg* image, std::int32_t first, std::int32_t last, I
 
 TSlicePipe::~TSlicePipe()
 {
-    ReleaseSafe(Replacement);
     if (Image != nullptr)
         std::exchange(Image, nullptr)->Unpin();
 }
@@ -230,11 +224,11 @@ bool TSlicePipe::Deliver(IWaveReceiver* receiver, std::int32_t channel, std::int
             const std::int64_t end = pos < SliceFirst ? SliceFirst : pos + n;
             k = static_cast<std::int32_t>(std::min<std::int64_t>(n, end - pos));
             receiver->Receive(Image->RawSamples() + pos, kFormatRaw16, 1, k);
-        } else if (Replacement != nullptr) {
+        } else if (Replacement) {
             k = static_cast<std::int32_t>(std::min<std::int64_t>(n, SliceLast - pos + 1));
             const bool more = Replacement->Deliver(receiver, channel, k);
             if (!more || receiver->GetFilled() > SliceLast || receiver->GetFilled() == pos)
-                ReleaseSafe(std::exchange(Replacement, nullptr));
+                Replacement.Reset();
             n -= receiver->GetFilled() - pos;
             continue;
         } else {

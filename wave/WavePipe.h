@@ -17,7 +17,6 @@ inline constexpr std::int32_t kPipeStep = 4096;
 class TWavePipe : public IWavePipe {
 public:
     explicit TWavePipe(float value = 0.0f) : Value(value) {}
-    ~TWavePipe() { ReleaseSafe(Descriptor); }
 
     void GetDescriptor(IWaveDescriptorC** descriptor) override; // 3: a copy (defaults when unset)
     bool Deliver(IWaveReceiver* receiver, std::int32_t channel, std::int32_t count) override; // 4
@@ -26,7 +25,7 @@ public:
     virtual void SetDescriptor(IWaveDescriptorC* descriptor);
 
 protected:
-    TWaveDescriptorC* Descriptor = nullptr; // counted
+    TRef<TWaveDescriptorC> Descriptor;
     float Value;
 };
 
@@ -67,7 +66,7 @@ public:
     std::int32_t Factor() const { return DecimationFactor; }
 
 protected:
-    IWaveSourceC* Source = nullptr; // counted
+    TRef<IWaveSourceC> Source;
     std::int32_t DecimationFactor = 1;
     std::int32_t Phase = 0;
     std::array<float, kPipeStep> Buffer{};
@@ -101,8 +100,8 @@ public:
     std::int32_t Last() const { return SliceLast; }
 
 private:
-    TWaveImg* Image = nullptr;        // pinned
-    IWavePipe* Replacement = nullptr; // counted
+    TWaveImg* Image = nullptr; // pinned
+    TRef<IWavePipe> Replacement;
     std::int32_t SliceFirst = 0;
     std::int32_t SliceLast = -1;
 };

@@ -23,7 +23,7 @@ struct TFileBlock {
 class TBlockCache {
 public:
     /// Bytes per block: a multiple of 2, so that a word never straddles two blocks.
-    static constexpr std::int64_t kBlockBytes = 1 << 20;
+    static constexpr std::int64_t kBlockBytes = 1 << 18;
     static constexpr std::int32_t kMaxBlocks = 8;
 
     /// Keeps at most capacity blocks (clamped to 1..kMaxBlocks): one per channel is enough

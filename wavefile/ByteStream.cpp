@@ -1,6 +1,6 @@
 #include "wavefile/ByteStream.h"
 
-#include "wavefile/FileReplace.h"
+#include "text/FileReplace.h"
 
 #include <algorithm>
 #include <cstring>

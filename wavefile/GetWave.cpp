@@ -1,12 +1,17 @@
 #include "wavefile/GetWave.h"
 
 #include "text/PathName.h"
+#include "wave/WaveImg.h"
 #include "wavefile/WFileIn.h"
 #include "wavefile/WaveSynth.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vk27 {
 namespace {
@@ -96,10 +101,60 @@ void ConvertLayout(const TChannelLayout& layout, const std::uint8_t* bytes, std:
         return;
     }
     const bool shifted = layout.RightShift != 0 || layout.LeftShift != 0;
+    if (!shifted && !layout.BigEndian && layout.StrideWords == 1) {
+        std::memcpy(out, bytes, static_cast<std::size_t>(n) * sizeof(std::int16_t));
+        return;
+    }
     const auto convert = layout.BigEndian
                              ? (shifted ? ConvertWords<true, true> : ConvertWords<true, false>)
                              : (shifted ? ConvertWords<false, true> : ConvertWords<false, false>);
     convert(bytes, layout.StrideWords, n, layout.RightShift, layout.LeftShift, out);
+}
+
+/// Little-endian 16-bit words taken as they are: the layout that eight channels side by side
+/// can be spread from in one go.
+bool PlainWords(const TChannelLayout& layout)
+{
+    return layout.Coding == TSampleCoding::Word16 && !layout.BigEndian && layout.RightShift == 0 &&
+           layout.LeftShift == 0;
+}
+
+/// Eight frames of eight adjacent channels (row f: the channels' words in frame f, frameBytes
+/// apart) into eight channels of eight samples each: out[c][0..7]. Twelve unpacks turn the
+/// rows into columns, so every store writes eight samples.
+void SpreadEight(const std::uint8_t* frames, std::int64_t frameBytes, std::int16_t* const* out,
+                 std::int64_t at)
+{
+#if defined(__SSE2__)
+    const auto row = [&](int f) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + f * frameBytes));
+    };
+    const __m128i r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    const __m128i r4 = row(4), r5 = row(5), r6 = row(6), r7 = row(7);
+    const __m128i a0 = _mm_unpacklo_epi16(r0, r1), a1 = _mm_unpackhi_epi16(r0, r1);
+    const __m128i a2 = _mm_unpacklo_epi16(r2, r3), a3 = _mm_unpackhi_epi16(r2, r3);
+    const __m128i a4 = _mm_unpacklo_epi16(r4, r5), a5 = _mm_unpackhi_epi16(r4, r5);
+    const __m128i a6 = _mm_unpacklo_epi16(r6, r7), a7 = _mm_unpackhi_epi16(r6, r7);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    const auto store = [&](int c, __m128i column) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[c] + at), column);
+    };
+    store(0, _mm_unpacklo_epi64(b0, b4));
+    store(1, _mm_unpackhi_epi64(b0, b4));
+    store(2, _mm_unpacklo_epi64(b1, b5));
+    store(3, _mm_unpackhi_epi64(b1, b5));
+    store(4, _mm_unpacklo_epi64(b2, b6));
+    store(5, _mm_unpackhi_epi64(b2, b6));
+    store(6, _mm_unpacklo_epi64(b3, b7));
+    store(7, _mm_unpackhi_epi64(b3, b7));
+#else
+    for (int f = 0; f < 8; ++f)
+        for (int c = 0; c < 8; ++c)
+            std::memcpy(out[c] + at + f, frames + f * frameBytes + 2 * c, sizeof(std::int16_t));
+#endif
 }
 
 } // namespace
@@ -141,9 +196,24 @@ TWaveReadEnv& DefaultWaveReadEnv()
 }
 
 TGetWave::TGetWave(std::unique_ptr<TByteStream> stream, std::string fileName,
-                   const THeaderTemplates* templates, std::shared_ptr<TBlockCache> cache)
-    : Stream(std::move(stream)), FileName(std::move(fileName)), Templates(templates), Cache(std::move(cache))
+                   const THeaderTemplates* templates, std::shared_ptr<TFileChannels> file)
+    : Stream(std::move(stream)), FileName(std::move(fileName)), Templates(templates)
 {
+    JoinFile(std::move(file));
+}
+
+TGetWave::~TGetWave()
+{
+    JoinFile(nullptr);
+}
+
+void TGetWave::JoinFile(std::shared_ptr<TFileChannels> file)
+{
+    if (File)
+        std::erase(File->Readers, this);
+    File = std::move(file);
+    if (File)
+        File->Readers.push_back(this);
 }
 
 std::int32_t TGetWave::ReadHeader(std::int32_t channel)
@@ -333,6 +403,12 @@ bool TGetWave::Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count
     if (!Active)
         return false;
     std::int32_t wanted = std::min(count, ChannelLayout.Count - Delivered);
+    if (receiver != Receiver.Get()) {
+        Receiver = receiver;
+        OwnReceiver = dynamic_cast<TWaveReceiver*>(receiver);
+    }
+    if (OwnReceiver != nullptr && PlainLayout())
+        return FillInPlace(*OwnReceiver, wanted);
     while (wanted > 0) {
         const std::int32_t piece = std::min(wanted, kDeliverPiece);
         const std::int32_t got = Decoded   ? Decoded->Read(Piece.data(), piece)
@@ -348,6 +424,164 @@ bool TGetWave::Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count
             receiver->Receive(Piece.data(), kFormatRaw16, 1, got);
     }
     if (Delivered >= ChannelLayout.Count)
+        Finish();
+    return Active;
+}
+
+bool TGetWave::PlainLayout() const
+{
+    return !Decoder && ChannelLayout.Segments.empty() && ChannelLayout.BlockBytes <= 0;
+}
+
+bool TGetWave::FindBlock()
+{
+    const std::int64_t sampleBytes = ChannelLayout.SampleBytes;
+    if (Block && NextByte >= Block->Start &&
+        NextByte + sampleBytes <= Block->Start + static_cast<std::int64_t>(Block->Bytes.size()))
+        return true;
+    if (!File)
+        JoinFile(std::make_shared<TFileChannels>(1));
+    Block.reset(); // so that the cache may reuse it
+    Block = File->Cache.Get(*Stream, NextByte);
+    // A word cut by the end of the file is no sample.
+    return Block && NextByte + sampleBytes <= Block->Start + static_cast<std::int64_t>(Block->Bytes.size());
+}
+
+void TGetWave::SpreadRun(std::int64_t take, std::int64_t strideBytes)
+{
+    // In file order, so that adjacent channels can be taken eight at a time.
+    std::sort(Side.begin(), Side.end(),
+              [](const TSideFill& a, const TSideFill& b) { return a.Reader->NextByte < b.Reader->NextByte; });
+    const std::size_t channels = Side.size();
+    const auto adjacentEight = [&](std::size_t first) {
+        if (first + 8 > channels)
+            return false;
+        for (std::size_t k = 0; k < 8; ++k) {
+            const TGetWave& reader = *Side[first + k].Reader;
+            if (!PlainWords(reader.ChannelLayout) ||
+                reader.NextByte != Side[first].Reader->NextByte + 2 * static_cast<std::int64_t>(k))
+                return false;
+        }
+        return true;
+    };
+    // A tile stays in the first-level cache while every channel takes its samples out of it,
+    // so the block is read from memory once, not once per channel.
+    constexpr std::int64_t kTileBytes = 16384;
+    const std::int64_t tileFrames = std::max<std::int64_t>(kTileBytes / strideBytes / 8 * 8, 8);
+    const std::uint8_t* const bytes = Block->Bytes.data();
+    const std::int64_t start = Block->Start;
+    for (std::int64_t first = 0; first < take; first += tileFrames) {
+        const std::int64_t n = std::min(tileFrames, take - first);
+        const std::int64_t eights = n / 8 * 8;
+        for (std::size_t i = 0; i < channels;) {
+            const TGetWave& reader = *Side[i].Reader;
+            const std::uint8_t* at = bytes + (reader.NextByte - start) + first * strideBytes;
+            std::int64_t done = 0;
+            std::size_t width = 1;
+            if (adjacentEight(i)) {
+                std::int16_t* out[8];
+                for (std::size_t k = 0; k < 8; ++k)
+                    out[k] = Side[i + k].Window.data() + first;
+                for (; done < eights; done += 8)
+                    SpreadEight(at + done * strideBytes, strideBytes, out, done);
+                width = 8;
+            }
+            for (std::size_t k = 0; k < width; ++k) {
+                const TGetWave& each = *Side[i + k].Reader;
+                ConvertLayout(each.ChannelLayout,
+                              bytes + (each.NextByte - start) + (first + done) * strideBytes,
+                              static_cast<std::int32_t>(n - done), Side[i + k].Window.data() + first + done);
+            }
+            i += width;
+        }
+    }
+}
+
+bool TGetWave::FillsBeside(const TGetWave& other) const
+{
+    return &other != this && other.Active && other.OwnReceiver != nullptr && other.PlainLayout() &&
+           other.ChannelLayout.StrideWords == ChannelLayout.StrideWords &&
+           other.ChannelLayout.SampleBytes == ChannelLayout.SampleBytes &&
+           other.OwnReceiver->GetFilled() == other.Delivered;
+}
+
+TGetWave* TGetWave::Laggard() const
+{
+    TGetWave* laggard = nullptr;
+    for (TGetWave* other : File->Readers)
+        if (FillsBeside(*other) && other->Delivered < Delivered &&
+            (laggard == nullptr || other->Delivered < laggard->Delivered))
+            laggard = other;
+    return laggard;
+}
+
+bool TGetWave::FillInPlace(TWaveReceiver& receiver, std::int32_t wanted)
+{
+    const std::int64_t sampleBytes = ChannelLayout.SampleBytes;
+    const std::int64_t strideBytes = sampleBytes * ChannelLayout.StrideWords;
+    // Channels being filled that lag behind this one catch up first, so that from here on one
+    // pass serves them all: a channel that ran ahead would otherwise read the file on its own.
+    if (File) {
+        std::int64_t budget = kPassSamples;
+        // Held while it fills: an image that drops its pipe may take the reader with it.
+        for (TRef<TGetWave> laggard = Laggard(); laggard && budget > 0; laggard = Laggard()) {
+            const std::int32_t before = laggard->Delivered;
+            const auto share = static_cast<std::int32_t>(std::min<std::int64_t>(Delivered - before, budget));
+            laggard->FillInPlace(*laggard->OwnReceiver, share);
+            if (laggard->Delivered == before)
+                break;
+            budget -= laggard->LastPassSamples;
+        }
+    }
+    LastPassSamples = 0;
+    bool ended = false;
+    while (wanted > 0 && LastPassSamples < kPassSamples) {
+        const std::span<std::int16_t> own = receiver.FillWindow();
+        if (own.empty() || !FindBlock()) {
+            ended = true;
+            break;
+        }
+        const std::int64_t blockEnd = Block->Start + static_cast<std::int64_t>(Block->Bytes.size());
+        const std::int64_t inBlock = (blockEnd - NextByte - sampleBytes) / strideBytes + 1;
+        auto take = static_cast<std::int32_t>(
+            std::min({static_cast<std::int64_t>(wanted), inBlock, static_cast<std::int64_t>(own.size())}));
+        // The siblings that stand at the same sample and have room for the whole run, held
+        // while they are filled (making a sibling's window may make its image drop it).
+        Side.clear();
+        Side.push_back({this, own});
+        Held.assign(File->Readers.begin(), File->Readers.end());
+        for (const TRef<TGetWave>& other : Held) {
+            if (!FillsBeside(*other) || other->Delivered != Delivered || other->NextByte < Block->Start ||
+                other->ChannelLayout.Count - other->Delivered < take ||
+                (blockEnd - other->NextByte - sampleBytes) / strideBytes + 1 < take)
+                continue;
+            const std::span<std::int16_t> window = other->OwnReceiver->FillWindow();
+            if (static_cast<std::int64_t>(window.size()) >= take && other->Active)
+                Side.push_back({other.Get(), window});
+        }
+        // A pass over many channels stops at its share of the budget: the rest comes with the
+        // next ask, so that a paced step stays short.
+        if (Side.size() > 1)
+            take = static_cast<std::int32_t>(std::min<std::int64_t>(
+                take, std::max<std::int64_t>((kPassSamples - LastPassSamples) / std::ssize(Side), 1)));
+        SpreadRun(take, strideBytes);
+        LastPassSamples += take * std::ssize(Side);
+        for (const TSideFill& side : Side) {
+            TGetWave& reader = *side.Reader;
+            reader.NextByte += take * strideBytes;
+            reader.Delivered += take;
+            reader.OwnReceiver->Advance(take);
+            if (&reader != this && reader.Delivered >= reader.ChannelLayout.Count)
+                reader.Finish();
+        }
+        Side.clear();
+        Held.clear();
+        wanted -= take;
+    }
+    // The next fill starts at the next block, most likely: letting this one go lets the cache
+    // read that into the same memory instead of fresh memory.
+    Block.reset();
+    if (ended || Delivered >= ChannelLayout.Count)
         Finish();
     return Active;
 }
@@ -427,27 +661,16 @@ std::int32_t TGetWave::Gather(std::int16_t* out, std::int32_t n)
 
 std::int32_t TGetWave::GatherRun(std::int16_t* out, std::int32_t n)
 {
-    const std::int64_t sampleBytes = ChannelLayout.SampleBytes;
-    const std::int64_t strideBytes = sampleBytes * ChannelLayout.StrideWords;
+    const std::int64_t strideBytes = ChannelLayout.SampleBytes * ChannelLayout.StrideWords;
     std::int32_t got = 0;
-    while (got < n) {
-        if (!Block || NextByte < Block->Start ||
-            NextByte + sampleBytes > Block->Start + static_cast<std::int64_t>(Block->Bytes.size())) {
-            if (!Cache)
-                Cache = std::make_shared<TBlockCache>(1);
-            Block.reset(); // so that the cache may reuse it
-            Block = Cache->Get(*Stream, NextByte);
-            // A word cut by the end of the file is no sample.
-            if (!Block ||
-                NextByte + sampleBytes > Block->Start + static_cast<std::int64_t>(Block->Bytes.size()))
-                break;
-        }
+    while (got < n && FindBlock()) {
         const std::int64_t offset = NextByte - Block->Start;
         const std::int64_t words =
-            (static_cast<std::int64_t>(Block->Bytes.size()) - offset - sampleBytes) / strideBytes + 1;
+            (static_cast<std::int64_t>(Block->Bytes.size()) - offset - ChannelLayout.SampleBytes) /
+                strideBytes +
+            1;
         const std::int32_t take = static_cast<std::int32_t>(std::min<std::int64_t>(n - got, words));
-        const std::uint8_t* bytes = Block->Bytes.data() + offset;
-        ConvertLayout(ChannelLayout, bytes, take, out + got);
+        ConvertLayout(ChannelLayout, Block->Bytes.data() + offset, take, out + got);
         NextByte += take * strideBytes;
         got += take;
     }
@@ -467,19 +690,19 @@ std::int32_t WalkWaveFile(const std::string& name, const TWaveReadEnv& env, cons
             break;
         visited.push_back(current);
         std::string link;
-        std::shared_ptr<TBlockCache> cache;
+        std::shared_ptr<TFileChannels> file;
         for (std::int32_t channel = 1;; ++channel) {
             std::unique_ptr<TByteStream> stream = env.Opener->Open(current);
             if (!stream)
                 return status;
             status = 0;
-            TRef<TGetWave> reader = New<TGetWave>(std::move(stream), current, env.Templates, cache);
+            TRef<TGetWave> reader = New<TGetWave>(std::move(stream), current, env.Templates, file);
             if (reader->ReadHeader(channel) != 1)
                 return status;
-            if (!cache) {
-                // Later channels of the file share the first one's blocks.
-                cache = std::make_shared<TBlockCache>(reader->FileChannelCount());
-                reader->ShareCache(cache);
+            if (!file) {
+                // Later channels of the file share the first one's blocks and passes.
+                file = std::make_shared<TFileChannels>(reader->FileChannelCount());
+                reader->JoinFile(file);
             }
             if (!visit(*reader, channel))
                 return status;

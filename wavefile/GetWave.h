@@ -71,17 +71,35 @@ struct TWaveReadEnv {
 /// The program's files and its template table, which lives for the whole run.
 TWaveReadEnv& DefaultWaveReadEnv();
 
+class TGetWave;
+class TWaveReceiver;
+
+/// The channels of one file read side by side: the blocks they share, and their readers, so
+/// that one pass over a block fills every channel whose image is being filled. The channels of
+/// one file fill on one thread at a time (images fill on the thread that asks: the
+/// user-interface thread); only the blocks may be fetched from several.
+struct TFileChannels {
+    explicit TFileChannels(std::int32_t channels) : Cache(channels) {}
+
+    TBlockCache Cache;
+    std::vector<TGetWave*> Readers; ///< not counted: each reader leaves as it goes
+};
+
 /// Reads one channel of one file. Lives as long as the image that pulls from it; closes its
 /// file when its data ends.
 class TGetWave : public IWavePipe {
 public:
     /// Samples passed to a receiver in one call.
     static constexpr std::int32_t kDeliverPiece = 1024;
+    /// Samples one Deliver writes into the channels being filled side by side, at most (past the
+    /// first run); a channel read alone gets all it asks for. A plot's paced step that fills the
+    /// channels of a file then costs about what its scan of 32768 samples does.
+    static constexpr std::int64_t kPassSamples = 1 << 17;
 
     /// Takes the stream of the file named fileName; templates may be nil. The readers of
-    /// the channels of one file may share cache; nil gives the reader one of its own.
+    /// the channels of one file may share file; nil gives the reader blocks of its own.
     TGetWave(std::unique_ptr<TByteStream> stream, std::string fileName, const THeaderTemplates* templates,
-             std::shared_ptr<TBlockCache> cache = nullptr);
+             std::shared_ptr<TFileChannels> file = nullptr);
 
     /// 1 when the file provides channel (1-based), 2 when it is a stand-alone header, 0
     /// otherwise. Positions the reader at the channel's first sample.
@@ -90,13 +108,16 @@ public:
     /// 3: count, file name, units, channel name, preset name, start, period, range, offset;
     /// log2Range 15.
     void GetDescriptor(IWaveDescriptorC** descriptor) override;
-    /// 4: up to count samples as 15-bit raw values, in pieces of kDeliverPiece; false once the
-    /// data has ended (the file is then closed).
+    /// 4: up to count samples as 15-bit raw values; false once the data has ended (the file
+    /// is then closed). An image of our own gets its samples written in place, and so does
+    /// every other channel of the file that is being filled up to the same sample (then fewer
+    /// than count may come: kPassSamples in all); any other receiver gets them in pieces of
+    /// kDeliverPiece.
     bool Deliver(IWaveReceiver* receiver, std::int32_t channel, std::int32_t count) override;
     void SetHold(bool) override {} // 5: a file keeps its samples anyway
 
-    /// The blocks this reader reads through from now on.
-    void ShareCache(std::shared_ptr<TBlockCache> cache) { Cache = std::move(cache); }
+    /// The file whose blocks and channels this reader shares from now on.
+    void JoinFile(std::shared_ptr<TFileChannels> file);
 
     TWaveFormat Format() const { return FileFormat; }
     const std::string& FileNameText() const { return FileName; }
@@ -110,9 +131,29 @@ public:
     const TSndFileDecoder* DecodedFile() const { return Decoded.get(); }
 
 protected:
-    ~TGetWave() = default;
+    ~TGetWave();
 
 private:
+    /// What one pass over a block writes for one channel.
+    struct TSideFill {
+        TGetWave* Reader;
+        std::span<std::int16_t> Window;
+    };
+
+    /// Deliver's in-place form over the file's blocks: whole runs of frames for this channel
+    /// and its siblings. Returns whether data remains.
+    bool FillInPlace(TWaveReceiver& receiver, std::int32_t wanted);
+    /// Whether other is a channel of the file being filled that a pass of this one can fill.
+    bool FillsBeside(const TGetWave& other) const;
+    /// The channel being filled beside this one that is furthest behind it; nil when none is.
+    TGetWave* Laggard() const;
+    /// take frames from NextByte on (in Block) into the windows of Side, in one pass.
+    void SpreadRun(std::int64_t take, std::int64_t strideBytes);
+    /// Whether the next samples lie in plain runs of words of a block (not chunked, not
+    /// blocked, not compressed).
+    bool PlainLayout() const;
+    /// The block holding the next sample, read when needed; false at the end of the file.
+    bool FindBlock();
     std::int32_t ReadTemplate(const THeaderTemplate& entry, std::int32_t channel);
     std::int32_t ReadForeign(std::span<const std::uint8_t> head, std::int32_t channel);
     std::int32_t ReadCompressed(std::int32_t channel, std::int64_t fileBytes);
@@ -139,7 +180,12 @@ private:
     std::int32_t Delivered = 0;
     bool Active = false;
 
-    std::shared_ptr<TBlockCache> Cache;
+    std::shared_ptr<TFileChannels> File;
+    TRef<IWaveReceiver> Receiver;            // the last to ask: siblings fill it beside theirs
+    TWaveReceiver* OwnReceiver = nullptr;    // the same, when it is an image's own
+    std::vector<TSideFill> Side;             // scratch of FillInPlace, kept to avoid allocating
+    std::vector<TRef<TGetWave>> Held;        // the same: the file's readers during one pass
+    std::int64_t LastPassSamples = 0;        // written by the last FillInPlace, all channels
     std::shared_ptr<const TFileBlock> Block; // the block the next sample was last found in
     std::int64_t NextByte = 0;               // file position of the next sample
     std::size_t NextSegment = 0;             // of a chunked layout: the run after the current one

@@ -1,9 +1,9 @@
 #include "wavefile/SaveWave.h"
 
 #include "acquisition/PreDef.h"
+#include "text/FileReplace.h"
 #include "text/PathName.h"
 #include "text/StrDef.h"
-#include "wavefile/FileReplace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace vk27 {
 
@@ -63,9 +65,16 @@ bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line)
 
 bool ReadFileBytes(const std::string& name, std::int64_t limit, std::string& bytes)
 {
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr)
+    // Only regular files: opening a FIFO would wait for a writer, and a device might never end.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
         return false;
+    struct stat info {};
+    std::FILE* file = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) {
+        ::close(fd);
+        return false;
+    }
     bytes.clear();
     char chunk[65536];
     bool ok = true;

@@ -143,19 +143,11 @@ bool TWaveWriter::Fail(const std::string& why)
 
 bool TWaveWriter::WriteAll(const void* bytes, std::int64_t count)
 {
-    const auto* p = static_cast<const char*>(bytes);
-    while (count > 0 && !Error) {
-        const ssize_t done = write(File.Fd(), p, static_cast<std::size_t>(count));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0) {
-            // A full disk, a quota, a device gone: the save fails.
-            File.Failed(done < 0 ? errno : ENOSPC);
-            Error = true;
-            break;
-        }
-        p += done;
-        count -= done;
+    // A full disk, a quota, a device gone: the save fails.
+    if (!Error &&
+        !WriteWhole(File.Fd(), {static_cast<const char*>(bytes), static_cast<std::size_t>(count)})) {
+        File.Failed(errno);
+        Error = true;
     }
     return !Error;
 }

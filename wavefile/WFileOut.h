@@ -5,7 +5,7 @@
 // read lazily (the shown wave) keeps its bytes until its readers close it.
 #pragma once
 
-#include "wavefile/FileReplace.h"
+#include "text/FileReplace.h"
 #include "wavefile/WFileHdr.h"
 #include "wavefile/WaveCodec.h"
 

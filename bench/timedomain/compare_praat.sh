@@ -15,17 +15,7 @@ b=${VK27_CORE_B:-1}
 if [ $# -ge 2 ]; then
     wav=$2
 else
-    espeak-ng -v en+m3 -s 150 -w "$work/a.wav" "The north wind and the sun were disputing which was \
-the stronger, when a traveler came along wrapped in a warm cloak. They agreed that the one who \
-first succeeded in making the traveler take his cloak off should be considered stronger than the \
-other. Then the north wind blew as hard as he could, but the more he blew the more closely did the \
-traveler fold his cloak around him; and at last the north wind gave up the attempt. Then the sun \
-shined out warmly, and immediately the traveler took off his cloak. And so the north wind was \
-obliged to confess that the sun was the stronger of the two."
-    sox "$work/a.wav" -c 1 -e signed-integer -b 16 "$work/a16.wav" rate 16000
-    set --
-    for i in $(seq 20); do set -- "$@" "$work/a16.wav"; done
-    sox "$@" "$work/speech.wav" trim 0 600
+    sh "$(dirname "$0")/../speech_wav.sh" "$work/speech.wav" 16000 600
     wav=$work/speech.wav
 fi
 

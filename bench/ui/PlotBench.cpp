@@ -1,8 +1,10 @@
-// Wave plots over real files: own-format waves of 10 minutes at 16 kHz (1 and 32 channels)
+// Wave plots over real files: own-format waves of 10 minutes at 16 kHz (1 and 32 channels), 32
+// channels of 10 minutes at 20 kHz and, when VK27_BENCH_HOUR is set, of an hour (4.6 GB),
 // written with the project's writer to a temporary folder, opened through the set and its file
 // reader, shown in the panes of the main window's plot stack on the fake adapter (no toolkit:
 // the figures are the plots' own; the fake records the drawing calls instead of rasterising).
 // The files stay in the page cache after they are written, so the loads are warm.
+// bench/ui/plot_peers.sh runs the first-screen figures beside cat and sox reading the same files.
 #include "bench/ui/InputWnd.h"
 #include "tests/support/FakeWindowAdapter.h"
 #include "ui/VK27Link.h"
@@ -12,6 +14,7 @@
 #include "wavefile/WFileOut.h"
 #include "wavefile/WaveFileReader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -19,9 +22,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace vk27 {
@@ -29,6 +34,16 @@ namespace {
 
 constexpr double kRateHz = 16000.0;
 constexpr std::int32_t kFrames = 10 * 60 * 16000;
+
+/// What a benchmark file holds.
+struct TFileShape {
+    std::int32_t Channels = 1;
+    std::int32_t Minutes = 10;
+    std::int32_t RateHz = 16000;
+
+    std::int32_t Frames() const { return Minutes * 60 * RateHz; }
+    std::int64_t SampleBytes() const { return std::int64_t{Frames()} * 2 * Channels; }
+};
 constexpr std::int32_t kStripWidth = 2048;
 constexpr std::int32_t kStackHeight = 960;
 
@@ -38,29 +53,35 @@ std::filesystem::path BenchDir()
     return std::filesystem::path(tmp != nullptr ? tmp : "/tmp") / "vk27_plot_bench";
 }
 
-/// The own-format file of that many channels, written once per run (kept when it has the size
-/// of a previous run's). Empty when it could not be written.
-const std::string& WaveFile(std::int32_t channels)
+/// The own-format file of that shape, written once per run (kept when it has the size of a
+/// previous run's). Empty when it could not be written.
+const std::string& WaveFile(const TFileShape& shape)
 {
-    static std::map<std::int32_t, std::string> names;
-    auto found = names.find(channels);
+    static std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::string> names;
+    const auto key = std::make_tuple(shape.Channels, shape.Minutes, shape.RateHz);
+    auto found = names.find(key);
     if (found != names.end())
         return found->second;
-    std::string& name = names[channels];
+    std::string& name = names[key];
     const std::filesystem::path dir = BenchDir();
     std::error_code error;
     std::filesystem::create_directories(dir, error);
-    const std::string path = (dir / ("plot" + std::to_string(channels) + ".wav")).string();
-    const std::uintmax_t samplesBytes =
-        static_cast<std::uintmax_t>(kFrames) * 2u * static_cast<std::uintmax_t>(channels);
+    // The first shapes keep the names earlier runs gave them.
+    std::string base = "plot" + std::to_string(shape.Channels);
+    if (shape.Minutes != 10 || shape.RateHz != 16000)
+        base += "_" + std::to_string(shape.Minutes) + "min_" + std::to_string(shape.RateHz / 1000) + "k";
+    const std::string path = (dir / (base + ".wav")).string();
+    const auto samplesBytes = static_cast<std::uintmax_t>(shape.SampleBytes());
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error && size > samplesBytes && size <= samplesBytes + 4096) {
         name = path;
         return name;
     }
+    const std::int32_t channels = shape.Channels;
+    const double rateHz = shape.RateHz;
     THeaderWriteGroup group;
-    group.SampleCount = kFrames;
-    group.SamplePeriodMs = 1000.0 / kRateHz;
+    group.SampleCount = shape.Frames();
+    group.SamplePeriodMs = 1000.0 / rateHz;
     for (std::int32_t c = 0; c < channels; ++c)
         group.Channels.push_back({"ch" + std::to_string(c + 1), "Pa", 20.0, 0.0});
     std::vector<std::int16_t> buffer(kWriterBufferBytes / 2);
@@ -68,22 +89,36 @@ const std::string& WaveFile(std::int32_t channels)
     if (!writer.OpenWriter(path, buffer.data(), kWriterBufferBytes) || !writer.WriteOwnHeader(group, ""))
         return name;
     // A vowel-like wobble per channel, one second of frames at a time.
-    constexpr std::int32_t kBlock = 16000;
-    std::vector<std::int16_t> frames(static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(channels));
-    for (std::int32_t first = 0; first < kFrames; first += kBlock) {
-        for (std::int32_t i = 0; i < kBlock; ++i) {
-            const double t = static_cast<double>(first + i) / kRateHz;
+    const std::int32_t block = shape.RateHz;
+    std::vector<std::int16_t> frames(static_cast<std::size_t>(block) * static_cast<std::size_t>(channels));
+    for (std::int32_t first = 0; first < shape.Frames(); first += block) {
+        for (std::int32_t i = 0; i < block; ++i) {
+            const double t = static_cast<double>(first + i) / rateHz;
             for (std::int32_t c = 0; c < channels; ++c)
                 frames[static_cast<std::size_t>(i) * static_cast<std::size_t>(channels) +
                        static_cast<std::size_t>(c)] =
                     static_cast<std::int16_t>(12000.0 * std::sin(6.2831853 * (120.0 + 7.0 * c) * t) *
                                               (0.6 + 0.4 * std::sin(6.2831853 * 0.5 * t)));
         }
-        writer.WriteFrames(frames.data(), kBlock);
+        writer.WriteFrames(frames.data(), block);
     }
     if (writer.CloseWriter())
         name = path;
     return name;
+}
+
+const std::string& WaveFile(std::int32_t channels)
+{
+    return WaveFile(TFileShape{channels, 10, 16000});
+}
+
+/// Resident bytes of this process.
+std::int64_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * 4096;
 }
 
 /// The main window's plot stack over a set with the real file reader.
@@ -166,13 +201,24 @@ struct TPlotRig {
 // reads any more (the time in between is not part of the figure).
 void BM_FirstCompleteScreen(benchmark::State& state)
 {
-    const auto channels = static_cast<std::int32_t>(state.range(0));
-    const std::string& name = WaveFile(channels);
+    const TFileShape shape{static_cast<std::int32_t>(state.range(0)),
+                           static_cast<std::int32_t>(state.range(1)),
+                           static_cast<std::int32_t>(state.range(2))};
+    const std::int32_t channels = shape.Channels;
+    // The hour of 32 channels is 4.6 GB on disk and as much in memory: only when asked for.
+    if (shape.Minutes > 10 && std::getenv("VK27_BENCH_HOUR") == nullptr) {
+        state.SkipWithError("set VK27_BENCH_HOUR=1 to write and open the hour-long file");
+        return;
+    }
+    const std::string& name = WaveFile(shape);
     if (name.empty()) {
         state.SkipWithError("the file could not be written");
         return;
     }
     double firstStepMs = 0.0, loadedMs = 0.0, steps = 0.0;
+    // The resident memory once the screen is complete, the largest over the iterations. Freed
+    // blocks stay with the allocator for the next case, so a case is measured alone (filter).
+    std::int64_t residentMost = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -189,6 +235,7 @@ void BM_FirstCompleteScreen(benchmark::State& state)
             state.PauseTiming();
             if (!rig.Complete())
                 state.SkipWithError("the screen was not completed");
+            residentMost = std::max(residentMost, ResidentBytes());
             state.ResumeTiming();
             while (rig.Computing() && rig.Pace()) {
             }
@@ -202,10 +249,15 @@ void BM_FirstCompleteScreen(benchmark::State& state)
     state.counters["open_ms"] = firstStepMs / n;
     state.counters["loaded_ms"] = loadedMs / n;
     state.counters["steps"] = steps / n;
+    state.counters["resident_mb"] = static_cast<double>(residentMost) / 1e6;
+    state.counters["samples_mb"] = static_cast<double>(shape.SampleBytes()) / 1e6;
 }
 BENCHMARK(BM_FirstCompleteScreen)
-    ->Arg(1)
-    ->Arg(32)
+    ->ArgNames({"channels", "minutes", "rate_hz"})
+    ->Args({1, 10, 16000})
+    ->Args({32, 10, 16000})
+    ->Args({32, 10, 20000})
+    ->Args({32, 60, 20000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

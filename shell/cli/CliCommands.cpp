@@ -4,7 +4,9 @@
 #include "shell/cli/CliEpochs.h"
 #include "shell/cli/CliFormants.h"
 #include "shell/cli/CliInfo.h"
+#include "shell/cli/CliJitter.h"
 #include "shell/cli/CliReadout.h"
+#include "shell/cli/CliRecord.h"
 #include "shell/cli/CliRms.h"
 #include "shell/cli/CliSpectrogram.h"
 
@@ -41,9 +43,10 @@ int RunHelp(std::span<const std::string_view> args, std::ostream& out, std::ostr
 }
 
 const TCliCommand kCommands[] = {
-    {&kHelpSyntax, RunHelp},       {&kConvertSyntax, RunConvert},   {&kEpochsSyntax, RunEpochs},
-    {&kF0Syntax, RunF0},           {&kFormantsSyntax, RunFormants}, {&kInfoSyntax, RunInfo},
-    {&kReadoutSyntax, RunReadout}, {&kRmsSyntax, RunRms},           {&kSpectrogramSyntax, RunSpectrogram},
+    {&kHelpSyntax, RunHelp},     {&kConvertSyntax, RunConvert},         {&kEpochsSyntax, RunEpochs},
+    {&kF0Syntax, RunF0},         {&kFormantsSyntax, RunFormants},       {&kInfoSyntax, RunInfo},
+    {&kJitterSyntax, RunJitter}, {&kReadoutSyntax, RunReadout},         {&kRecordSyntax, RunRecord},
+    {&kRmsSyntax, RunRms},       {&kSpectrogramSyntax, RunSpectrogram},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "shell/cli/CliWave.h"
 #include "wavefile/SaveWave.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,9 +22,15 @@ int RunConvert(std::span<const std::string_view> args, std::ostream&, std::ostre
     TRef<TMultiCh> set = OpenCliWave(kConvertSyntax.Command, names[0], 0, env, err, exitCode);
     if (!set)
         return exitCode;
-    std::string why;
-    if (!SaveWaveChannels(*set->GetReader(), names[1], format, RecordingOf(set->GetRecPreset()), &why)) {
-        err << "vk27-cli convert: Unable to write " << names[1] << ": " << why << '\n';
+    // A channel without memory would be written as silence: it is refused before the save.
+    if (!LoadCliChannels(kConvertSyntax.Command, *set, names[0], err))
+        return 1;
+    // A save puts a new file in place of OUT: a device or a FIFO there would be removed.
+    const std::optional<std::string> refused = NotReplaceable(names[1]);
+    std::string why = refused.value_or("");
+    if (refused ||
+        !SaveWaveChannels(*set->GetReader(), names[1], format, RecordingOf(set->GetRecPreset()), &why)) {
+        CliError(err, kConvertSyntax.Command, names[1]) << "Unable to write: " << why << '\n';
         return 1;
     }
     return 0;

@@ -120,7 +120,7 @@ int RunEpochs(std::span<const std::string_view> args, std::ostream& out, std::os
             << FormatReal(length * opened.InputDtMs, 0, 3) << '\t' << FormatReal(f0Hz, 0, 1) << '\n';
     }
     finder.Connect(nullptr);
-    return 0;
+    return CliChannelsWhole(kEpochsSyntax.Command, *opened.Set, parsed->FileName, err) ? 0 : 1;
 }
 
 int RunF0(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
@@ -158,7 +158,7 @@ int RunF0(std::span<const std::string_view> args, std::ostream& out, std::ostrea
         current = v;
     }
     line(runStart, current);
-    return 0;
+    return CliChannelsWhole(kF0Syntax.Command, *opened.Set, parsed->FileName, err) ? 0 : 1;
 }
 
 int RunEpochs(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)

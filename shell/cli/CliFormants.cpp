@@ -89,6 +89,8 @@ int RunFormants(std::span<const std::string_view> args, std::ostream& out, std::
     TFFBCompute compute(image.Get(), kListWeight, kListAlpha, order, loader, !parsed->Serial);
     TFFBRun run;
     run.Drive(compute);
+    if (!CliChannelsWhole(kFormantsSyntax.Command, *set, parsed->FileName, err))
+        return 1;
     for (const TFFBFrame* record : run.Finished()) {
         out << FormatReal(record->FrameStart * dtMs, 0, 3) << '\t' << FormatReal(record->F1, 0, 3) << '\t'
             << FormatReal(record->F2, 0, 3) << '\t' << FormatReal(record->F3, 0, 3) << '\t'

@@ -1,5 +1,6 @@
 #include "shell/cli/CliInfo.h"
 
+#include "shell/cli/CliWave.h"
 #include "text/Numbers.h"
 
 #include <optional>
@@ -77,7 +78,7 @@ bool ShowFile(const std::string& name, std::ostream& out, std::ostream& err, con
         return static_cast<std::int32_t>(channels.size()) < kMaxChannels;
     });
     if (status < 0) {
-        err << "vk27-cli info: " << name << ": file not found\n";
+        CliError(err, kInfoSyntax.Command, name) << OpenFailure(name, env) << '\n';
         return false;
     }
     if (channels.empty()) {
@@ -85,7 +86,7 @@ bool ShowFile(const std::string& name, std::ostream& out, std::ostream& err, con
             out << name << '\t' << FormatName(TWaveFormat::StandAloneHeader) << "\topened as header\n";
             return true;
         }
-        err << "vk27-cli info: " << name << ": not a sound file\n";
+        CliError(err, kInfoSyntax.Command, name) << OpenFailure(name, env) << '\n';
         return false;
     }
     const std::string formatName =

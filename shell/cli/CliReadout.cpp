@@ -4,8 +4,6 @@
 #include "text/Numbers.h"
 #include "timedomain/WReadout.h"
 
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -41,17 +39,6 @@ std::optional<TReadoutArgs> ParseArgs(std::span<const std::string_view> args, st
     return parsed;
 }
 
-/// A time after the first sample as a whole sample index of a channel of periodMs; nothing
-/// when it does not fit a 32-bit index.
-std::optional<std::int32_t> TimeToIndex(double ms, double periodMs)
-{
-    const double index = std::nearbyint(ms / periodMs);
-    if (!std::isfinite(index) || index < std::numeric_limits<std::int32_t>::min() ||
-        index > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(index);
-}
-
 /// Polls until the text is finished. The reader's pipe ends with its file, so this ends too;
 /// the guard only keeps a fault from hanging a batch job.
 bool ReadoutText(IWaveReadout& readout, IWaveObj* wave, std::string& text)
@@ -82,16 +69,8 @@ int RunReadout(std::span<const std::string_view> args, std::ostream& out, std::o
     if (!set)
         return exitCode;
     const std::int32_t count = set->GetChannelCount();
-    // Channel 1 is the time base the others follow; the cursors are set there.
-    IWaveObj* first = set->GetChannel(1);
-    const std::optional<std::int32_t> from = TimeToIndex(parsed->FromMs, first->GetSamplePeriod());
-    const std::optional<std::int32_t> to = TimeToIndex(parsed->ToMs, first->GetSamplePeriod());
-    if (!from || !to) {
-        CliError(err, kReadoutSyntax.Command) << "the times lie beyond any sample index\n";
+    if (!PlaceCliCursors(kReadoutSyntax.Command, *set, parsed->FromMs, parsed->ToMs, err))
         return 2;
-    }
-    first->SetCursor1(*from);
-    first->SetCursor2(*to);
     const std::int32_t begin = parsed->Channel > 0 ? parsed->Channel : 1;
     const std::int32_t end = parsed->Channel > 0 ? parsed->Channel : count;
     for (std::int32_t c = begin; c <= end; ++c) {
@@ -102,6 +81,8 @@ int RunReadout(std::span<const std::string_view> args, std::ostream& out, std::o
                 << "channel " << FormatInt(c) << " gave no readout\n";
             return 1;
         }
+        if (!CliChannelsWhole(kReadoutSyntax.Command, *set, parsed->FileName, err))
+            return 1;
         out << text << '\n';
     }
     return 0;

@@ -3,10 +3,11 @@
 #include "shell/cli/CliWave.h"
 #include "spectral/GreyPng.h"
 #include "spectral/TFSpec.h"
+#include "text/FileReplace.h"
 #include "text/Numbers.h"
 
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -79,13 +80,24 @@ private:
     std::int32_t Width, Height;
 };
 
-bool WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
+/// Writes bytes as name, in place of the file there only once all of them stand on disk, so a
+/// failure (a full disk) leaves the old file whole. False with the reason in why.
+bool ReplaceWithBytes(const std::string& name, const std::vector<std::uint8_t>& bytes, std::string& why)
 {
-    std::FILE* file = std::fopen(name.c_str(), "wb");
-    if (file == nullptr)
+    // The new file takes the place of what stands there: never of a device or a FIFO.
+    if (const std::optional<std::string> refused = NotReplaceable(name)) {
+        why = *refused;
         return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    }
+    TReplacingFile file;
+    if (!file.Open(name)) {
+        why = file.Why();
+        return false;
+    }
+    if (!WriteWhole(file.Fd(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        file.Failed(errno);
+    TReplacingFile* files[] = {&file};
+    return ReplaceFiles(files, why);
 }
 
 } // namespace
@@ -143,8 +155,11 @@ int RunSpectrogram(std::span<const std::string_view> args, std::ostream& out, st
             << "the channel's samples did not arrive\n";
         return 1;
     }
-    if (!WriteFile(parsed->PngName, EncodeGreyPng(pixels, parsed->Width, height))) {
-        CliError(err, kSpectrogramSyntax.Command, parsed->PngName) << "cannot write\n";
+    if (!CliChannelsWhole(kSpectrogramSyntax.Command, *set, parsed->FileName, err))
+        return 1;
+    std::string why;
+    if (!ReplaceWithBytes(parsed->PngName, EncodeGreyPng(pixels, parsed->Width, height), why)) {
+        CliError(err, kSpectrogramSyntax.Command, parsed->PngName) << "Unable to write: " << why << '\n';
         return 1;
     }
     out << parsed->PngName << ": " << FormatInt(parsed->Width) << " x " << FormatInt(height) << '\n';

@@ -8,6 +8,7 @@
 #include "tests/shell/QtSuite.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/wavefile/WaveBytes.h"
+#include "timedomain/ui/JitDlg.h"
 #include "timedomain/ui/ViewDlg.h"
 #include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"
@@ -309,6 +310,24 @@ TEST_F(MainWindow, OpenReportsWhatNoStepTakes)
     EXPECT_EQ(Prompter.FileTitles.size(), 3u);
 }
 
+TEST_F(MainWindow, ChannelsWithoutMemoryAreToldInOneBoxAfterTheStep)
+{
+    // The set reports each channel from inside a plot's step; the box comes from the loop.
+    Window->OutOfMemory(2);
+    Window->OutOfMemory(5);
+    EXPECT_TRUE(Prompter.Boxes.empty());
+    Adapter().ProcessPending();
+    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    EXPECT_EQ(Prompter.Boxes[0].Text,
+              "Not enough memory for the samples of channels 2, 5: shown empty, not read");
+    EXPECT_EQ(Prompter.Boxes[0].Caption, "Open");
+    Window->OutOfMemory(1);
+    Adapter().ProcessPending();
+    ASSERT_EQ(Prompter.Boxes.size(), 2u);
+    EXPECT_EQ(Prompter.Boxes[1].Text,
+              "Not enough memory for the samples of channel 1: shown empty, not read");
+}
+
 TEST_F(MainWindow, OpenedPresetListNamesTheCaptionAndMenus)
 {
     const std::string list =
@@ -478,6 +497,27 @@ TEST_F(MainWindowWaves, OpenedWaveGetsOnePanePerChannelUnderTheButtons)
     Open(WaveB);
     EXPECT_EQ(plots.GetCreatedCount(), 1);
     EXPECT_EQ(static_cast<TWaveObj*>(plots.GetPane(1)->GetChannel()), Window->GetMultiCh().GetChannel(1));
+}
+
+TEST_F(MainWindowWaves, JitterOpensTheDialogOnTheSelectedChannel)
+{
+    Open(WaveA);
+    std::string caption, logName;
+    std::int32_t channel = 0;
+    TPosted exit([&] {
+        const TWndHandle dialog = CurrentDialog();
+        caption = Adapter().GetWindowText(dialog);
+        auto* jitter = static_cast<TJitDlg*>(Adapter().GetWindowObject(dialog));
+        channel = jitter->GetSession().GetChannel();
+        logName = jitter->GetLogName();
+        Adapter().ClickButton(GetControl(dialog, IDCANCEL));
+    });
+    PostInvoke(Window->GetHandle(), exit);
+    Window->OnCommand(cmd::kJitter, 0, {});
+    EXPECT_EQ(caption, "Jitter/shimmer/SNR analysis");
+    EXPECT_EQ(channel, Window->GetMultiCh().GetSelected());
+    EXPECT_NE(logName.find("jitter"), std::string::npos) << logName;
+    EXPECT_TRUE(CurrentDialog().IsNone());
 }
 
 TEST_F(MainWindowWaves, CopiesReachTheClipboardAndThePrinter)

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace vk27 {
@@ -305,6 +307,24 @@ TEST(GreyTest, MarksRaiseDarkRowsAndLowerLightOnes)
     // A spacing below a row marks each row once however many kilohertz fall on it.
     spec.PowerToGray(power, 8, grey.data(), 0.3);
     EXPECT_EQ(grey, (std::vector<std::int32_t>{112, 136, 175, 175, 175, 80, 175, 112}));
+}
+
+TEST(GreyTest, MarksOfAnExtremeRateCostNoMoreThanTheRowsDrawn)
+{
+    // A header's rate of 1e14 Hz puts the kilohertz marks 1e-8 rows apart: every row is marked
+    // once. Counted mark by mark that took minutes; the alarm turns such a hang into a failure.
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            TTFSpec spec;
+            std::vector<float> power(kMaxRowCount, 0.0f);
+            std::vector<std::int32_t> grey(kMaxRowCount);
+            spec.PowerToGray(power.data(), kMaxRowCount, grey.data(), 1024.0 * 1e-11);
+            const bool allMarked =
+                std::all_of(grey.begin(), grey.end(), [](std::int32_t g) { return g == kGreyWhite - 16; });
+            std::_Exit(allMarked ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(GreyTest, KeepsLevelsAndWindowWhenASettingIsUnusable)

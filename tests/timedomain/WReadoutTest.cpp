@@ -402,6 +402,47 @@ TEST(ReadoutPollTest, ACompleteChannelReadsZerosPastItsSamples)
     EXPECT_EQ(Poll(*readout, test.Wave.Get()), "Ch 1 Mic:\tInitl\t1.000\tFinal\t0.000\tDif\t-1.000\tVolts");
 }
 
+TEST(ReadoutPollTest, CursorsFarOutsideTheDataCountTheirZerosInAPoll)
+{
+    // 100 samples of 1 (or a pitch trace voiced in samples 100..199 of 400): the zeros outside
+    // still count, as for any complete channel, but a poll takes all of them at once.
+    constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kFirst = std::numeric_limits<std::int32_t>::min();
+    struct TRow {
+        const char* Readout;
+        TReadoutHost Host;
+        TChannel Channel;
+        float (*Value)(std::int32_t i, double range);
+        std::int32_t Cursor1, Cursor2;
+        const char* Expected;
+    };
+    const TRow rows[] = {
+        {"RMS_dB", kMain, kMic, One, 0, 999999, "Ch 1 Mic:\tRMS\t0.010\tVolts\t-54.0\tdB"},
+        {"RMS_dB", kMain, kMic, One, kFirst, kLast, "Ch 1 Mic:\tRMS\t0.000\tVolts\t-87.3\tdB"},
+        {"stats", kMain, kMic, One, -1000000, 99,
+         "Ch 1 Mic:\tMean\t0.000\tMin\t0.000\tMax\t1.000\r\n\tStd\t0.010\tVolts"},
+        {"stats", kMain, kMic, One, 0, kLast,
+         "Ch 1 Mic:\tMean\t0.000\tMin\t0.000\tMax\t1.000\r\n\tStd\t0.000\tVolts"},
+        {"stats", kPitch, kF0, VoicedMiddle, 0, kLast,
+         "F0:\tMean\t100.0\tMin\t100.0\tMax\t100.0\r\n\tStd\t0.0\tHz\t   0.0\t% Active"},
+        {"stats", kMain, kMic, One, 500, kLast,
+         "Ch 1 Mic:\tMean\t0.000\tMin\t0.000\tMax\t0.000\r\n\tStd\t0.000\tVolts"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(std::string(row.Readout) + " " + std::to_string(row.Cursor1) + ".." +
+                     std::to_string(row.Cursor2));
+        TTestWave test(Values(row.Channel.Count, row.Channel.Range, row.Value), row.Channel);
+        TRef<IWaveReadout> readout = NewReadoutByName(row.Readout, row.Host, row.Host == kMain ? 1 : 0);
+        test.Wave->SetCursor1(row.Cursor1);
+        test.Wave->SetCursor2(row.Cursor2);
+        readout->Start(test.Wave.Get());
+        int polls = 0;
+        EXPECT_EQ(Poll(*readout, test.Wave.Get(), &polls), row.Expected);
+        // A block of data, the zeros after it, and those before the first sample.
+        EXPECT_LE(polls, 3);
+    }
+}
+
 TEST(ReadoutCursorTest, LinkedChannelTruncatesTheConvertedCursors)
 {
     struct TRow {

@@ -1,12 +1,15 @@
 #include "wave/MultiCh.h"
 
 #include "WaveTestUtil.h"
+#include "acquisition/PreDef.h"
 #include "wave/AddedFileMap.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 
 namespace vk27 {
 namespace {
@@ -30,6 +33,10 @@ public:
     }
     void PendingStep() override {}
     void PlaybackFinished() override { Out.push_back("ev:played"); }
+    void OutOfMemory(std::int32_t channel) override
+    {
+        Out.push_back("ev:no-memory " + std::to_string(channel));
+    }
 
     Log& Out;
     bool Agree = true;
@@ -263,6 +270,23 @@ TEST_F(MultiChTest, NextAndPrevWalkTheFolder)
     EXPECT_EQ(Take(), (Log{"ev:may-discard"}));
 }
 
+TEST_F(MultiChTest, ListNamesLongerThanAPathBufferStayWhole)
+{
+    // Deep folders give names past 4096 characters; cut, a step would open some other file and
+    // the filter record would follow the wrong name.
+    const std::string deep = "/w/" + std::string(9000, 'd') + "/b.wav";
+    const std::string missing = "/w/" + std::string(5000, 'm') + "/c.wav";
+    Reader->Files[deep] = 1;
+    List->Folder = {"/w/a.wav", deep, missing};
+    Set->OpenWave("/w/a.wav");
+    Take();
+    EXPECT_TRUE(Set->Next(false));
+    EXPECT_EQ(Take(), (Log{"ev:may-discard", "rd:open " + deep, "ev:may-discard", "fp:clear-filters",
+                           "fp:remap /w/a.wav>" + deep, "ev:opened"}));
+    EXPECT_FALSE(Set->Next(false));
+    EXPECT_EQ(Take(), (Log{"ev:may-discard", "rd:open " + missing, "ev:failed " + missing, "ls:skip-next"}));
+}
+
 TEST_F(MultiChTest, AddWaveAppendsAndIsRecorded)
 {
     Set->OpenWave("/w/b.wav");
@@ -463,6 +487,71 @@ TEST(AddedFileMap, MapsByTheMainWave)
         ASSERT_TRUE(mapped.has_value());
         EXPECT_EQ(*mapped, row.Expected);
     }
+}
+
+} // namespace
+} // namespace vk27
+
+namespace vk27 {
+namespace {
+
+// Run in a child under an address-space limit that leaves room for the test but not for 2 GB
+// of samples: what the child saw, "" when all was as it should be.
+std::string ChannelWithoutMemory()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (rlim_t{256} << 20);
+    const rlimit asLimit{limit, limit};
+    if (setrlimit(RLIMIT_AS, &asLimit) != 0)
+        return "no limit";
+    Log out;
+    TFakeEvents events(out);
+    TMultiChPorts ports;
+    ports.Events = &events;
+    TRef<TMultiCh> set = New<TMultiCh>(ports);
+    IWaveObj* first = set->GetReader()->BeginNew();
+    IWaveObj* second = set->GetReader()->AddChannel(first);
+    TRef<TWavePipe> small = New<TWavePipe>(1.0f);
+    small->SetDescriptor(test::Describe(5000).Get());
+    TRef<TWavePipe> huge = New<TWavePipe>(1.0f);
+    huge->SetDescriptor(test::Describe(1 << 30).Get());
+    first->SetSource(small.Get(), 0, true);
+    second->SetSource(huge.Get(), 0, true);
+    out.clear();
+    std::string seen;
+    if (!first->GetImage()->Fill(5000) && first->GetImage()->GetFilled() != 5000)
+        seen += "the small channel did not fill; ";
+    if (second->GetImage()->Fill(1024) || second->GetImage()->Fill(1024))
+        seen += "the channel without memory still asks its pipe; ";
+    TRef<IWaveSourceC> source;
+    second->GetImage()->CreateSource(source.Out());
+    float value = 0.0f;
+    std::int32_t got = -1;
+    source->Read(&value, 1, &got);
+    if (got != 0 || source->AtEnd() == 0)
+        seen += "its source reads samples; ";
+    if (set->ChannelOutOfMemory() != 2)
+        seen += "the set names channel " + std::to_string(set->ChannelOutOfMemory()) + "; ";
+    if (out != Log{"ev:no-memory 2"})
+        seen += "the window heard " + std::to_string(out.size()) + " reports; ";
+    return seen;
+}
+
+TEST(MultiChMemory, AChannelWithoutMemoryIsReportedOnceAndReadsAsNothing)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#else
+    EXPECT_EXIT(
+        {
+            const std::string seen = ChannelWithoutMemory();
+            std::fputs(seen.c_str(), stderr);
+            std::exit(seen.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+#endif
 }
 
 } // namespace

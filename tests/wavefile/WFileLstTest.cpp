@@ -5,12 +5,14 @@
 #include "FakeSet.h"
 #include "text/PathName.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -204,6 +206,22 @@ TEST_F(WaveListTest, LoadsAListFileFromDisk)
     std::ofstream(name, std::ios::binary) << kList;
     ASSERT_TRUE(List->LoadList(&Set, name.c_str()));
     EXPECT_EQ(List->Size(), 3);
+}
+
+TEST_F(WaveListTest, AFifoNamedLikeAListIsRefusedWithoutWaiting)
+{
+    // Opening a FIFO to read waits for a writer that never comes; the alarm turns such a hang
+    // into a failure.
+    const std::string name = Dir + "/run.lst";
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            std::_Exit(List->LoadList(&Set, name.c_str()) ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(List->LoadList(&Set, Dir.c_str()));
+    EXPECT_EQ(Reader->Opened, std::vector<std::string>{});
 }
 
 TEST_F(WaveListTest, AddIndexWritesTheExactLine)

@@ -2,7 +2,7 @@
 // and read back through the reader, byte by byte where the layout matters.
 #include "tests/FileSizeLimit.h"
 #include "tests/wavefile/FakeSet.h"
-#include "wavefile/FileReplace.h"
+#include "text/FileReplace.h"
 #include "wavefile/GetWave.h"
 #include "wavefile/SaveWave.h"
 #include "wavefile/WFileOut.h"

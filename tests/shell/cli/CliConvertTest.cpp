@@ -4,6 +4,7 @@
 
 #include "tests/ScratchFolder.h"
 #include "tests/wavefile/FakeSet.h"
+#include "tests/wavefile/WaveBytes.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace vk27 {
@@ -85,9 +87,38 @@ TEST_F(CliConvertTest, BadArgumentsAndFiles)
     EXPECT_NE(ulaw.Err.find("not a sound file"), std::string::npos);
     const TRun missing = Run({Fixture("riff16_mono.wav"), Path("no/such/folder/x.wav"), "--format", "2"});
     EXPECT_EQ(missing.Code, 1);
-    EXPECT_EQ(missing.Err, "vk27-cli convert: Unable to write " + Path("no/such/folder/x.wav") +
-                               ": No such file or directory\n");
+    EXPECT_EQ(missing.Err, "vk27-cli convert: " + Path("no/such/folder/x.wav") +
+                               ": Unable to write: No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(Path("x.wav")));
+}
+
+TEST_F(CliConvertTest, AChannelWithoutMemoryIsRefusedBeforeAnythingIsWritten)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#else
+    // Two channels of 16 MB of samples each; the limit leaves room for one of them.
+    constexpr std::int32_t kFrames = 8 << 20;
+    const std::string name = Path("two.wav");
+    {
+        std::ofstream file(name, std::ios::binary);
+        file << test::WaveBlock({"NCHAN=2"}) << test::Words(test::Ramp(2 * kFrames));
+    }
+    const std::string out = Path("out.wav");
+    const auto convertUnderLimit = [&] {
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (rlim_t{24} << 20);
+        const rlimit asLimit{limit, limit};
+        setrlimit(RLIMIT_AS, &asLimit);
+        const TRun run = Run({name, out, "--format", "0"});
+        std::fputs(run.Err.c_str(), stderr);
+        return run.Code == 1 && !std::filesystem::exists(out) ? 0 : 2;
+    };
+    EXPECT_EXIT(std::exit(convertUnderLimit()), testing::ExitedWithCode(0),
+                "not enough memory for the samples of channel 2");
+#endif
 }
 
 } // namespace

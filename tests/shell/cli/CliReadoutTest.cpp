@@ -81,7 +81,7 @@ const TCase kCases[] = {
      {"missing.wav", "--from", "0", "--to", "2"},
      1,
      "",
-     "vk27-cli readout: missing.wav: not a sound file\n"},
+     "vk27-cli readout: missing.wav: file not found\n"},
     {"not_a_sound_file",
      {"notes.txt", "--from", "0", "--to", "2"},
      1,

@@ -90,7 +90,7 @@ TEST(CliRms, RefusesWrongCalls)
         {{"a.wav", "--db-ref"}, 2, "vk27-cli rms: --db-ref needs a value\n"},
         {{"a.wav", "--linear"}, 2, nullptr},
         {{}, 2, nullptr},
-        {{"missing.wav"}, 1, "vk27-cli rms: missing.wav: not a sound file\n"},
+        {{"missing.wav"}, 1, "vk27-cli rms: missing.wav: file not found\n"},
     };
     for (const TCase& c : cases) {
         const TRun run = RunRmsOn(c.Args);

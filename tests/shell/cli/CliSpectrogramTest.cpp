@@ -2,6 +2,8 @@
 // arguments it refuses.
 #include "shell/cli/CliSpectrogram.h"
 
+#include "spectral/GreyPng.h"
+#include "tests/FileSizeLimit.h"
 #include "tests/ScratchFolder.h"
 #include "tests/wavefile/WaveBytes.h"
 #include "wavefile/ByteStream.h"
@@ -118,6 +120,31 @@ TEST_F(CliSpectrogramTest, WritesTheToneRowDarkAndTheRestLight)
         EXPECT_EQ(at(x, 409), 254);
         EXPECT_EQ(at(x, 410), 222);
     }
+}
+
+TEST_F(CliSpectrogramTest, AFailedWriteLeavesTheOldImageWhole)
+{
+    const std::string png = Dir / "tone.png";
+    const std::string old(4000, 'o');
+    std::ofstream(png, std::ios::binary) << old;
+    {
+        // The disk fills up halfway through the new image.
+        TFileSizeLimit full(2000);
+        EXPECT_EQ(Run({"tone.wav", "--png", png, "--width", "100"}), 1);
+    }
+    EXPECT_EQ(Out.str(), "");
+    EXPECT_EQ(Err.str(), "vk27-cli spectrogram: " + png + ": Unable to write: File too large\n");
+    std::ifstream in(png, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(after == old) << "now " << after.size() << " bytes";
+    EXPECT_EQ(Dir.Names(), std::vector<std::string>{"tone.png"});
+
+    // With room, the new image replaces the old one.
+    ASSERT_EQ(Run({"tone.wav", "--png", png, "--width", "100"}), 0) << Err.str();
+    // Stored blocks: the size follows from the image's size alone.
+    EXPECT_EQ(std::filesystem::file_size(png),
+              EncodeGreyPng(std::vector<std::uint8_t>(100 * 512), 100, 512).size());
+    EXPECT_EQ(Dir.Names(), std::vector<std::string>{"tone.png"});
 }
 
 struct TCase {

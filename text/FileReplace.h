@@ -15,6 +15,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace vk27 {
 
@@ -55,6 +56,10 @@ private:
 /// Closes every file and puts each in place of its target, all of them or, when one cannot be
 /// made ready, none. False with the reason in why (files then abandoned).
 [[nodiscard]] bool ReplaceFiles(std::span<TReplacingFile* const> files, std::string& why);
+
+/// Writes all of bytes to fd, again after an interruption. False on an error, which errno names
+/// (ENOSPC when the device took nothing).
+[[nodiscard]] bool WriteWhole(int fd, std::string_view bytes);
 
 /// Carries out what a killed save into folder left undone: the renames of its journal, and the
 /// removal of its hidden temporaries. Files of processes still running are left alone.

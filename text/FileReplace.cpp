@@ -1,4 +1,4 @@
-#include "wavefile/FileReplace.h"
+#include "text/FileReplace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -88,20 +88,6 @@ pid_t TempOwner(std::string_view name)
     name.remove_suffix(kTempSuffix.size());
     const std::size_t dot = name.rfind('.');
     return dot == std::string_view::npos ? 0 : PidIn(name.substr(dot + 1));
-}
-
-bool WriteText(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 std::string ReadText(const std::string& path)
@@ -262,6 +248,23 @@ void FinishInterruptedSaves(const std::string& folder)
         unlink(temp.c_str());
 }
 
+bool WriteWhole(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A device that takes nothing without saying why is full.
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 bool TReplacingFile::Open(const std::string& target)
 {
     Abandon();
@@ -289,8 +292,13 @@ bool TReplacingFile::Open(const std::string& target)
         Reason = ErrorText(errno);
         return false;
     }
-    if (replacing) // open took the process's mask away from the old file's permissions
+    if (replacing) {
+        // open took the process's mask away from the old file's permissions; the owner is kept
+        // where that is allowed, and set-id bits only with it.
+        if (fchown(Descriptor, old.st_uid, old.st_gid) != 0)
+            mode &= 0777;
         (void)fchmod(Descriptor, mode);
+    }
     return true;
 }
 
@@ -361,7 +369,7 @@ bool ReplaceFiles(std::span<TReplacingFile* const> files, std::string& why)
         journalFd = OpenDraft(name, 0644, draft);
         if (journalFd < 0)
             return fail(ErrorText(errno));
-        const bool written = WriteText(journalFd, JournalText(files, temps)) && fsync(journalFd) == 0;
+        const bool written = WriteWhole(journalFd, JournalText(files, temps)) && fsync(journalFd) == 0;
         const int error = errno;
         const bool placed = written && (draft.empty() ? LinkUnnamed(journalFd, name)
                                                       : link(draft.c_str(), name.c_str()) == 0);
