@@ -2,16 +2,18 @@
 // Copy, Log readouts and View session log, and the measurement sequence over waves read through
 // the real channel set.
 #include "shell/MWndVK27.h"
+#include "shell/cli/CliMeasure.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/ScratchFolder.h"
+#include "tests/shell/NamedWave.h"
 #include "tests/support/FakeProcess.h"
 #include "tests/support/FakeWindowAdapter.h"
 #include "tests/support/ScriptedPrompter.h"
-#include "tests/wavefile/WaveBytes.h"
 #include "ui/framework/GenDef.h"
 #include "ui/framework/MsgLoop.h"
 #include "wavefile/WFileLst.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -23,29 +25,7 @@
 namespace vk27 {
 namespace {
 
-/// An own-format wave of 400 frames of a ramp at 10 kHz, its channels named (units optional
-/// after a '/': "Flow/l/s").
-std::string NamedWave(const std::vector<std::string>& names, std::int32_t rampStart = 0)
-{
-    std::string block = "QMRA92";
-    block.push_back('\0');
-    std::vector<std::string> entries = {"NCHAN=" + std::to_string(names.size()), "sample_ms=0.1"};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::size_t slash = names[i].find('/');
-        entries.push_back("CH=" + std::to_string(i + 1));
-        entries.push_back("CHname=" + names[i].substr(0, slash));
-        if (slash != std::string::npos)
-            entries.push_back("units_name=" + names[i].substr(slash + 1));
-    }
-    for (const std::string& entry : entries) {
-        block += entry;
-        block.push_back('\0');
-    }
-    block.resize(1024, '\0');
-    block.back() = 26;
-    const auto words = static_cast<std::int32_t>(names.size()) * 400;
-    return block + test::Words(test::Ramp(words, rampStart));
-}
+using test::NamedWave;
 
 std::string ReadAll(const std::string& path)
 {
@@ -381,6 +361,45 @@ TEST_F(MainWindowSequence, WaitUntilDoneReturnsWhenTheSequenceEnds)
     EXPECT_TRUE(Window->IsDone());
     EXPECT_FALSE(Window->IsMeasuring());
     EXPECT_EQ(DataLines().size(), 2u);
+}
+
+TEST_F(MainWindowCommands, MeasureCommandWritesTheWindowsLinesForTheSameList)
+{
+    // Two channels, one of them read as statistics by the view, and an RMS trace of channel 2;
+    // intervals that differ from wave to wave, one running to the end.
+    std::string list = "VK27WaveList\r\n";
+    for (int i = 0; i < 3; ++i) {
+        std::string file = "w";
+        file += std::to_string(i);
+        file += ".wav";
+        const std::string name = Write(file, NamedWave({"Audio/Pa", "Flow/l/s"}, 50 * i));
+        list += std::to_string(5 + i) + "\t" + (i == 2 ? std::string("0") : std::to_string(30 - i)) + "\t" +
+                name + "\r\n";
+    }
+    const std::string listFile = Write("corpus.lst", list);
+    const std::string preset =
+        Write("view.pre", "VK27PresetList\r\npreset:view=v\r\nwave_plot:CHname=Flow\r\nreadout=stats\r\n"
+                          "end_wave_plot\r\nRMSWnd\r\nCH=2\r\nwindow_ms=3\r\nend_RMSWnd\r\nend_preset\r\n");
+    Open(preset);
+    Open(listFile);
+    ASSERT_EQ(Window->GetAnalysisCount(), 1);
+    const std::string fromWindow = Folder / "window.dat";
+    ASSERT_TRUE(Window->StartMeasureSequence(fromWindow));
+    RunSequence();
+    ASSERT_FALSE(Window->IsMeasuring());
+
+    const std::string fromCli = Folder / "cli.dat";
+    const std::vector<std::string> args = {listFile, "--preset", preset, "--out", fromCli};
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    std::ostringstream out, err;
+    ASSERT_EQ(RunMeasure(views, out, err), 0) << err.str();
+    const std::string expected = ReadAll(fromWindow);
+    ASSERT_EQ(Lines(expected).size(), 3u);
+    // Every source gave its numbers: 3 endpoints, 4 statistics and the trace's 3 endpoints,
+    // then the two times and the title.
+    const std::string first = Lines(expected)[0];
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), 12) << first;
+    EXPECT_EQ(ReadAll(fromCli), expected);
 }
 
 } // namespace
