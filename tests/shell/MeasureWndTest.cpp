@@ -207,6 +207,15 @@ TEST_F(MainWindowLog, BlockGoesToTheLogAndTheIntervalToMeasureLst)
     EXPECT_EQ(entries[0].Name, Folder / "a.wav");
 }
 
+TEST_F(MainWindowLog, PendingLogIsWrittenBeforeTheWaveGoes)
+{
+    Window->GetState().LogPending = true;
+    Open(Write("b.wav", NamedWave({"Mic"})));
+    EXPECT_FALSE(Window->GetState().LogPending);
+    // The block of the wave that went: a's channels.
+    EXPECT_NE(ReadAll(Folder / "session.txt").find("Ch 2 Flow"), std::string::npos);
+}
+
 TEST_F(MainWindowLog, FailedWriteIsSaidAndTheLogStaysPending)
 {
     const std::string log = Folder / "gone/session.txt";
@@ -336,6 +345,27 @@ TEST_F(MainWindowSequence, WriteFailureIsSaidAndEndsTheSequence)
     EXPECT_EQ(Prompter.Boxes[0].Text, "Unable to write " + Data);
     EXPECT_EQ(Prompter.Boxes[0].Caption, "Measure sequence");
     EXPECT_EQ(ButtonText(Window->GetPlayButton()), "Play");
+}
+
+TEST_F(MainWindowSequence, WaveThatFailsToOpenEndsTheSequenceAndIsSaidOnlyOnScreen)
+{
+    Write("b.wav", "not a wave");
+    for (const bool onScreen : {true, false}) {
+        SCOPED_TRACE(onScreen);
+        Prompter.Boxes.clear();
+        Window->Show(onScreen);
+        Open(A);
+        ASSERT_TRUE(Window->StartMeasureSequence(Data));
+        RunSequence();
+        EXPECT_FALSE(Window->IsMeasuring());
+        ASSERT_EQ(Prompter.Boxes.size(), onScreen ? 1u : 0u);
+        if (onScreen) {
+            EXPECT_EQ(Prompter.Boxes[0].Text, Folder / "b.wav");
+            EXPECT_EQ(Prompter.Boxes[0].Caption, "Not a sound file");
+        }
+    }
+    // One line from each run: a's.
+    EXPECT_EQ(DataLines().size(), 2u);
 }
 
 TEST_F(MainWindowSequence, StopInterruptsAndTheButtonStopsToo)
