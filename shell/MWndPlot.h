@@ -5,6 +5,7 @@
 
 #include "shell/BaseWnd.h"
 #include "shell/Measurement.h"
+#include "shell/ViewWalk.h"
 #include "shell/WavePreset.h"
 #include "text/StrDef.h"
 #include "timedomain/ui/VK27LibI.h"
@@ -241,12 +242,8 @@ private:
     std::vector<std::string> PlotReadouts();
     /// The readout text of every analysis window, after the pending steps ran.
     std::vector<std::string> AnalysisReadouts();
-    /// One top-level test or apply of a view: the views being walked now, innermost last (a
-    /// view that names one of them is skipped, so that views naming each other end), and the
-    /// sections visited so far (bounding the work of views that name many others by name).
-    struct TViewWalk {
-        std::vector<std::int32_t> InProgress;
-        std::int32_t Visits = 0;
+    /// One top-level test or apply of a view: the views it visits, and where its analyses go.
+    struct TViewWalk : TViewVisits {
         bool FirstAnalysis = false; ///< the next analysis replaces the windows after Position
         std::int32_t Position = 0;  ///< analysis windows placed so far
     };

@@ -3,6 +3,7 @@
 #include "acquisition/Presets.h"
 #include "shell/Measurement.h"
 #include "shell/OpenFile.h"
+#include "shell/ViewWalk.h"
 #include "shell/cli/CliWave.h"
 #include "text/Numbers.h"
 #include "text/PathName.h"
@@ -28,8 +29,6 @@ namespace {
 
 constexpr std::int32_t kLineLength = 256;
 constexpr std::int32_t kMaxTraces = 4;
-// Sections one walk of a view visits at most, as the plot window bounds it.
-constexpr std::int32_t kMaxViewVisits = TStrInList::kMaxEntries;
 
 struct TMeasureArgs {
     std::string Source;
@@ -181,8 +180,7 @@ private:
             return;
         if (replaceTraces)
             RmsTraces.clear();
-        InProgress.clear();
-        Visits = 0;
+        Walk = {};
         FirstTrace = replaceTraces;
         Position = 0;
         ApplyView(views, index);
@@ -190,13 +188,9 @@ private:
 
     void ApplyView(IStrInList& views, std::int32_t index)
     {
-        if (std::find(InProgress.begin(), InProgress.end(), index) != InProgress.end() ||
-            ++Visits > kMaxViewVisits)
-            return;
         TRef<IStrIn> reader;
-        if (!views.GetItem(index, reader.Out()))
+        if (!Walk.Enter(views, index, reader))
             return;
-        InProgress.push_back(index);
         char line[kLineLength];
         for (;;) {
             reader->ReadLine(line, kLineLength);
@@ -227,7 +221,7 @@ private:
                     ReadSection(*reader, "end_module");
             }
         }
-        InProgress.pop_back();
+        Walk.Leave();
     }
 
     void ReadWavePlot(IStrIn& section, const std::string& name)
@@ -260,8 +254,7 @@ private:
 
     std::map<std::string, std::string> Kinds;
     std::vector<TRef<IStrIn>> RmsTraces;
-    std::vector<std::int32_t> InProgress;
-    std::int32_t Visits = 0;
+    TViewVisits Walk;
     bool FirstTrace = false;
     std::int32_t Position = 0;
 };
