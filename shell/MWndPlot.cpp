@@ -41,8 +41,10 @@ TPlotLayout ComputePlotLayout(const TPlotLayoutIn& in)
     bottom = std::max(top, bottom - rows);
     e = std::max(top, e - rows);
     if (in.Labels) {
+        const std::int32_t above = bottom;
         bottom = bottom >= top + kLabelHeight ? bottom - kLabelHeight : top;
         e = e >= top + kLabelHeight ? e - kLabelHeight : top;
+        out.Labels = {0, bottom, width, above};
     }
 
     // The time-frequency windows take the lower part: more of it the fewer plots there are,
@@ -203,6 +205,7 @@ void TMWndPlot::OnDestroy()
     // The plots go before the window that holds their panes, and take their list with them.
     ScrollCtl->SetUpdList(nullptr);
     CloseAnalysesFrom(1);
+    Labels.Reset();
     Layer->Close();
     TMainWnd::OnDestroy();
 }
@@ -217,6 +220,7 @@ TPlotLayout TMWndPlot::CurrentLayout()
     in.Channels = MultiCh->PlotsShown() ? ChannelCount() : 0;
     in.Analyses = AnalysisCount;
     in.Readouts = ReadoutCount;
+    in.Labels = GetLabels() != nullptr;
     return ComputePlotLayout(in);
 }
 
@@ -240,6 +244,9 @@ void TMWndPlot::OnSize(std::int32_t)
         const TRect& place = layout.Analyses[static_cast<std::size_t>(i - 1)];
         GetAnalysis(i)->Move(place.Left, place.Top, place.Right - place.Left, place.Bottom - place.Top);
     }
+    if (TLabelSupDlg* labels = GetLabels())
+        labels->Place(layout.Labels.Left, layout.Labels.Top, layout.Labels.Right - layout.Labels.Left,
+                      layout.Labels.Bottom - layout.Labels.Top);
     if (IWindowAdapter* adapter = WindowAdapter(); adapter != nullptr && !StatusBar.IsNone())
         adapter->MoveWindow(StatusBar, layout.Status.Left, layout.Status.Top,
                             layout.Status.Right - layout.Status.Left,
@@ -405,6 +412,40 @@ void TMWndPlot::SetRebuilt()
     for (std::int32_t i = 1; i <= AnalysisCount; ++i)
         GetAnalysis(i)->Rerun();
     CloseDeadWindows();
+}
+
+TLabelSupDlg* TMWndPlot::ShowLabels()
+{
+    if (TLabelSupDlg* shown = GetLabels())
+        return shown;
+    if (Handle.IsNone())
+        return nullptr;
+    // A strip closed before comes back with the label file it had.
+    if (!Labels) {
+        TRef<TLabelSupDlg> strip(New<TLabelSupDlg>());
+        strip->SetClosedHandler([this] { WindowsChanged.Notify(0); });
+        Labels.Reset(New<TLabelWndLink>(strip.Get()));
+    }
+    const TRect client = GetClientRect();
+    if (!Labels->Create(0, kControlBarHeight, client.Right - client.Left, 1, Handle))
+        return nullptr;
+    TLabelSup& strip = Labels->Strip();
+    // Channel 1 stays while the set lives: the strip follows every wave shown through it.
+    strip.SetUpdList(&Layer->GetUpdList());
+    strip.Attach(MultiCh->GetChannel(1));
+    CloseDeadWindows();
+    return GetLabels();
+}
+
+TLabelSupDlg* TMWndPlot::GetLabels() const
+{
+    return Labels && Labels->IsOpen() ? static_cast<TLabelSupDlg*>(&Labels->Strip()) : nullptr;
+}
+
+std::vector<std::string> TMWndPlot::LabelReadouts()
+{
+    TLabelSupDlg* labels = GetLabels();
+    return labels != nullptr ? labels->ReadoutLines() : std::vector<std::string>{};
 }
 
 std::int32_t TMWndPlot::OpenAnalysis(TGenView* view, bool interactive)

@@ -3,6 +3,7 @@
 // text copies of the display.
 #pragma once
 
+#include "plots/ui/LabelDlg.h"
 #include "shell/BaseWnd.h"
 #include "shell/Measurement.h"
 #include "shell/ViewWalk.h"
@@ -74,6 +75,7 @@ struct TPlotLayout {
     TRect Layer;                  ///< the plots (their height may be 0)
     /// Analysis window j + 1 (j < the input's count), stacked under the plots.
     std::array<TRect, kMaxAnalyses> Analyses{};
+    TRect Labels; ///< the label strip, under the plots and time-frequency windows (when shown)
     TRect Status; ///< the status bar
 };
 
@@ -195,6 +197,14 @@ public:
     /// Removes the windows whose platform window has gone (later ones move up), then Relayout.
     void CloseDeadWindows();
 
+    /// The label strip, opened under the plots when it is not; nil without a window.
+    TLabelSupDlg* ShowLabels();
+    /// The label strip while it is shown, else nil.
+    TLabelSupDlg* GetLabels() const;
+    /// The labels that overlap the cursor interval, one line each ("Label\t" start "\t" end
+    /// "\tms\t" text), for the copied readouts, the printout and the log; none without a strip.
+    std::vector<std::string> LabelReadouts();
+
     bool OnCreate() override;
     /// The set decides whether its data may go (it asks the user).
     bool CanClose() override { return MultiCh->CanDiscard(true); }
@@ -271,6 +281,7 @@ private:
     // After the layer and the set: the windows go first, leaving the layer's update list.
     std::array<TRef<TAnalyserWndLink>, kMaxAnalyses> Analyses;
     std::int32_t AnalysisCount = 0;
+    TRef<TLabelWndLink> Labels; // made when first shown
     std::int32_t ReadoutCount = 0;
     // Turns of the wheel short of a notch, scrolling and zooming apart.
     std::int32_t ScrollWheelRest = 0;

@@ -312,6 +312,10 @@ void TMWndVK27::RebuildViewMenu()
         AppendSeparator(ViewMenu);
     for (std::int32_t i = 1; i <= GetAnalysisCount(); ++i)
         AppendItem(ViewMenu, cmd::kAnalysisWindow1 + i - 1, AnalysisMenuText(i));
+    if (GetLabels() != nullptr) {
+        AppendItem(ViewMenu, cmd::kLabel, "&Label");
+        AppendItem(ViewMenu, cmd::kMarkLabel, "&Mark label");
+    }
 
     // The button bar offers the analysis windows.
     MenuButtons.Clear();
@@ -346,7 +350,8 @@ void TMWndVK27::FillViewOpenMenu()
     }
     AppendSeparator(ViewOpenMenu);
     AppendItem(ViewOpenMenu, cmd::kTimeFreqA, "&TimeFreq");
-    AppendItem(ViewOpenMenu, cmd::kLabel, "&Label");
+    if (GetLabels() == nullptr)
+        AppendItem(ViewOpenMenu, cmd::kLabel, "&Label");
     AppendItem(ViewOpenMenu, cmd::kXY, "&XY");
     AppendItem(ViewOpenMenu, cmd::kSpec, "&Spec");
     AppendSeparator(ViewOpenMenu);
@@ -602,6 +607,14 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
     case cmd::kRmsTrace:
         if (IsWaveShown())
             OpenRmsTrace(nullptr, true);
+        return;
+    case cmd::kLabel:
+        if (TLabelSupDlg* labels = IsWaveShown() ? ShowLabels() : nullptr)
+            labels->ChooseFile(true);
+        return;
+    case cmd::kMarkLabel:
+        if (TLabelSupDlg* labels = IsWaveShown() ? ShowLabels() : nullptr)
+            labels->MarkLabel();
         return;
     case cmd::kJitter:
         if (IsWaveShown()) {

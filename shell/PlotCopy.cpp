@@ -82,7 +82,7 @@ std::string TMWndPlot::ReadoutsText()
     for (std::string& text : AnalysisReadouts())
         readouts.push_back(std::move(text));
     return FormatReadouts(ChannelCount() > 0, StatusText, GetCursor1() * period, GetCursor2() * period,
-                          readouts, {});
+                          readouts, LabelReadouts());
 }
 
 std::vector<std::string> TMWndPlot::MeasuredReadouts()
@@ -131,7 +131,10 @@ std::int32_t TMWndPlot::DrawImage(TWndDraw& draw, std::int32_t scale)
         top = GetAnalysis(i)->Draw(draw, top, scale);
     if (top <= 0)
         return 0;
-    return Layer->DrawTimeAxis(draw, top, scale);
+    top = Layer->DrawTimeAxis(draw, top, scale);
+    if (TLabelSupDlg* labels = GetLabels())
+        top += labels->DrawLabels(draw, top, scale);
+    return top;
 }
 
 void TMWndPlot::CopyImage()
@@ -169,6 +172,7 @@ void TMWndPlot::PrintImage()
         return;
     const std::vector<std::string> readouts = PlotReadouts();
     const std::vector<std::string> analyses = AnalysisReadouts();
+    const std::vector<std::string> labels = LabelReadouts();
     const TPrintPage page = adapter->BeginPrint("VK27 image print");
     if (page.Surface.IsNone()) {
         MessageBox("No printer is available", "Copy image to printer", MB_OK | MB_ICONWARNING);
@@ -219,6 +223,10 @@ void TMWndPlot::PrintImage()
     if (!analyses.empty())
         y += gap;
     for (const std::string& text : analyses)
+        DrawTabbedText(draw, x, y, text, a, lineStep);
+    if (!labels.empty())
+        y += gap;
+    for (const std::string& text : labels)
         DrawTabbedText(draw, x, y, text, a, lineStep);
     draw.Detach();
     adapter->EndPrint(page.Surface);

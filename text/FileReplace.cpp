@@ -248,6 +248,15 @@ void FinishInterruptedSaves(const std::string& folder)
         unlink(temp.c_str());
 }
 
+std::string NotRegularReason(unsigned mode)
+{
+    const char* kind = S_ISDIR(mode)    ? "a folder"
+                       : S_ISFIFO(mode) ? "a FIFO"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "a device";
+    return std::string("not a regular file (") + kind + ")";
+}
+
 bool WriteWhole(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -280,8 +289,8 @@ bool TReplacingFile::Open(const std::string& target)
     struct stat old {};
     const bool replacing = stat(Resolved.c_str(), &old) == 0;
     if (replacing) {
-        if (S_ISDIR(old.st_mode)) {
-            Reason = ErrorText(EISDIR);
+        if (!S_ISREG(old.st_mode)) {
+            Reason = NotRegularReason(old.st_mode);
             return false;
         }
         mode = old.st_mode & 07777;

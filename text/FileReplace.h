@@ -28,7 +28,8 @@ public:
     ~TReplacingFile() { Abandon(); }
 
     /// Creates the file that will replace target, or the file target links to. False, with the
-    /// reason in Why, when it cannot be created.
+    /// reason in Why, when it cannot be created, or when target is a folder, a device, a FIFO or a
+    /// socket: a new file in its place would remove it.
     [[nodiscard]] bool Open(const std::string& target);
     /// Drops the file; the target stays as it was.
     void Abandon();
@@ -56,6 +57,10 @@ private:
 /// Closes every file and puts each in place of its target, all of them or, when one cannot be
 /// made ready, none. False with the reason in why (files then abandoned).
 [[nodiscard]] bool ReplaceFiles(std::span<TReplacingFile* const> files, std::string& why);
+
+/// "not a regular file (a device)", "(a folder)", "(a FIFO)", "(a socket)": why a name whose file
+/// is of that mode (st_mode) cannot be read as a file or take a new one in its place.
+[[nodiscard]] std::string NotRegularReason(unsigned mode);
 
 /// Writes all of bytes to fd, again after an interruption. False on an error, which errno names
 /// (ENOSPC when the device took nothing).

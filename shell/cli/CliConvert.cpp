@@ -25,11 +25,9 @@ int RunConvert(std::span<const std::string_view> args, std::ostream&, std::ostre
     // A channel without memory would be written as silence: it is refused before the save.
     if (!LoadCliChannels(kConvertSyntax.Command, *set, names[0], err))
         return 1;
-    // A save puts a new file in place of OUT: a device or a FIFO there would be removed.
-    const std::optional<std::string> refused = NotReplaceable(names[1]);
-    std::string why = refused.value_or("");
-    if (refused ||
-        !SaveWaveChannels(*set->GetReader(), names[1], format, RecordingOf(set->GetRecPreset()), &why)) {
+    // The save refuses an OUT that is a device or a FIFO: a new file there would remove it.
+    std::string why;
+    if (!SaveWaveChannels(*set->GetReader(), names[1], format, RecordingOf(set->GetRecPreset()), &why)) {
         CliError(err, kConvertSyntax.Command, names[1]) << "Unable to write: " << why << '\n';
         return 1;
     }

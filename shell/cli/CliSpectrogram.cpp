@@ -85,10 +85,6 @@ private:
 bool ReplaceWithBytes(const std::string& name, const std::vector<std::uint8_t>& bytes, std::string& why)
 {
     // The new file takes the place of what stands there: never of a device or a FIFO.
-    if (const std::optional<std::string> refused = NotReplaceable(name)) {
-        why = *refused;
-        return false;
-    }
     TReplacingFile file;
     if (!file.Open(name)) {
         why = file.Why();

@@ -1,6 +1,7 @@
 #include "shell/cli/CliWave.h"
 
 #include "shell/cli/CliOptions.h"
+#include "text/FileReplace.h"
 #include "text/Numbers.h"
 #include "wavefile/WaveFileReader.h"
 
@@ -41,31 +42,7 @@ std::string SystemReason(int error)
     return reason;
 }
 
-const char* KindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "a device";
-}
-
-std::string NotRegular(mode_t mode)
-{
-    return std::string("not a regular file (") + KindOf(mode) + ")";
-}
-
 } // namespace
-
-std::optional<std::string> NotReplaceable(const std::string& fileName)
-{
-    struct stat info {};
-    if (::stat(fileName.c_str(), &info) != 0 || S_ISREG(info.st_mode))
-        return std::nullopt;
-    return NotRegular(info.st_mode);
-}
 
 std::string OpenFailure(const std::string& fileName, const TWaveReadEnv& env)
 {
@@ -75,7 +52,7 @@ std::string OpenFailure(const std::string& fileName, const TWaveReadEnv& env)
     if (::stat(fileName.c_str(), &info) != 0)
         return SystemReason(errno);
     if (!S_ISREG(info.st_mode))
-        return NotRegular(info.st_mode);
+        return NotRegularReason(info.st_mode);
     // Not blocking and not taking a terminal: only the permission is asked.
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)

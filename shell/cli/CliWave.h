@@ -41,9 +41,4 @@ TRef<TMultiCh> OpenCliWave(std::string_view command, const std::string& fileName
 /// finds no channel in it.
 [[nodiscard]] std::string OpenFailure(const std::string& fileName, const TWaveReadEnv& env);
 
-/// Why fileName cannot take a new file: "not a regular file (a device)" and the like when it
-/// names something that is not one (links followed), which a save would replace by a file,
-/// removing a device or a FIFO; nothing for a regular file or a new name.
-[[nodiscard]] std::optional<std::string> NotReplaceable(const std::string& fileName);
-
 } // namespace vk27

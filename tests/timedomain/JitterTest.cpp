@@ -168,7 +168,7 @@ TEST_P(TrackerTest, SilenceOrNoPeakFailsInit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jitter, TrackerTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Prediction" : "Correlation"; });
+                         [](const auto& row) { return row.param ? "Prediction" : "Correlation"; });
 
 // The first step fills the period buffer from its start: its advance is the whole analysed
 // lead-in, so that time runs from the first sample.
@@ -352,8 +352,9 @@ TEST(JitTabulate, TokenFieldChecks)
         std::string message;
         EXPECT_EQ(ParseTokens(c.Text, tokens, message), c.Ok);
         EXPECT_EQ(message, c.Message);
-        if (c.Ok)
+        if (c.Ok) {
             EXPECT_EQ(tokens, c.Tokens);
+        }
     }
 }
 

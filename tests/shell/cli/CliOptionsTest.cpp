@@ -17,6 +17,9 @@ constexpr std::string_view kKinds[] = {"a", "b"};
 constexpr const char* kUsageLine = "usage: vk27-cli demo FILE [FILE] [--n N] [--x X] [--bw HZ] [--kind a|b] "
                                    "[--name T] [--loud]\n";
 
+// The rows name the leading fields of what they expect; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 struct TParsed {
     std::int32_t N = 1;
     std::optional<double> X;
