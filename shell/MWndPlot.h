@@ -160,8 +160,9 @@ public:
     std::vector<std::string> MeasuredReadouts();
     /// The wave title the plot window shows: the wave's name, after its list's in angle brackets.
     std::string WaveTitle();
-    /// Appends the log block (FormatLogBlock) of the readouts as they are now to file; false,
-    /// and nothing taken as logged, when it did not reach the file.
+    /// Appends the log block (FormatLogBlock) of the readouts as they are now, and of the labels
+    /// over the cursor interval, to file; false, and nothing taken as logged, when it did not
+    /// reach the file.
     bool LogReadouts(const std::string& file);
     /// Appends one measurement line (FormatMeasurementLine) of the readouts as they are now and
     /// the wave title to file, creating it; false when the line did not reach the file.

@@ -104,8 +104,11 @@ std::string TMWndPlot::WaveTitle()
 bool TMWndPlot::LogReadouts(const std::string& file)
 {
     const double period = GetSamplePeriod();
-    return AppendToFile(file,
-                        FormatLogBlock(GetCursor1() * period, GetCursor2() * period, MeasuredReadouts()));
+    // The labels over the interval are logged with the readouts.
+    std::vector<std::string> readouts = MeasuredReadouts();
+    for (std::string& text : LabelReadouts())
+        readouts.push_back(std::move(text));
+    return AppendToFile(file, FormatLogBlock(GetCursor1() * period, GetCursor2() * period, readouts));
 }
 
 bool TMWndPlot::AppendMeasurement(const std::string& file)

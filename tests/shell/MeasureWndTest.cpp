@@ -5,6 +5,7 @@
 #include "shell/cli/CliMeasure.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/ScratchFolder.h"
+#include "tests/shell/MainWndFixture.h"
 #include "tests/shell/NamedWave.h"
 #include "tests/support/FakeProcess.h"
 #include "tests/support/FakeWindowAdapter.h"
@@ -27,12 +28,6 @@ namespace {
 
 using test::NamedWave;
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -42,32 +37,8 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-class MainWindowCommands : public testing::Test {
+class MainWindowCommands : public TMainWndFixture {
 protected:
-    MainWindowCommands()
-    {
-        InstallPlatform(&Fake, &Prompter, &Launcher);
-        Window = New<TMWndVK27>(Folder.Path.string());
-        Window->SetEndsMessageLoop(false);
-        EXPECT_TRUE(Window->CreateMainWindow());
-        Window->Show(true);
-        Fake.SetActiveWindow(Window->GetHandle());
-    }
-    ~MainWindowCommands() override
-    {
-        if (Window->HasWindow())
-            Window->DestroyPlatformWindow();
-        Window.Reset();
-        InstallAccelerators({}, nullptr);
-        InstallPlatform(nullptr, nullptr, nullptr);
-    }
-
-    std::string Write(const std::string& name, const std::string& bytes)
-    {
-        const std::string path = Folder / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
     void Open(const std::string& path) { ASSERT_TRUE(Window->OpenFile(path, false, false)); }
     TMenuHandle Bar() { return Fake.GetMenu(Window->GetHandle()); }
     bool Grayed(std::int32_t id) { return Fake.IsMenuItemGrayed(Bar(), id); }
@@ -80,12 +51,6 @@ protected:
             if (Fake.DeliverPosted() == 0)
                 break;
     }
-
-    TScratchFolder Folder;
-    TFakeWindowAdapter Fake;
-    TScriptedPrompter Prompter;
-    TFakeProcessLauncher Launcher;
-    TRef<TMWndVK27> Window;
 };
 
 struct TEnableCase {
@@ -190,7 +155,7 @@ TEST_F(MainWindowLog, BlockGoesToTheLogAndTheIntervalToMeasureLst)
 {
     Window->GetState().LogPending = true;
     ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kLogReadouts));
-    const std::vector<std::string> lines = Lines(ReadAll(Folder / "session.txt"));
+    const std::vector<std::string> lines = Lines(Read(Folder / "session.txt"));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "Initl\t10.000\tFinal\t20.000\tms\r");
     EXPECT_EQ(lines[1].rfind("Ch 1 Audio:\tInitl\t", 0), 0u) << lines[1];
@@ -200,7 +165,7 @@ TEST_F(MainWindowLog, BlockGoesToTheLogAndTheIntervalToMeasureLst)
     EXPECT_EQ(ItemText(cmd::kLogReadouts), "Append readouts to lo&g");
     EXPECT_EQ(ItemText(cmd::kViewLog), "&View log");
     std::vector<TWaveListEntry> entries;
-    ASSERT_TRUE(ParseWaveList(ReadAll(Folder / "measure.lst"), entries));
+    ASSERT_TRUE(ParseWaveList(Read(Folder / "measure.lst"), entries));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].T1, 10.0);
     EXPECT_EQ(entries[0].T2, 20.0);
@@ -213,7 +178,7 @@ TEST_F(MainWindowLog, PendingLogIsWrittenBeforeTheWaveGoes)
     Open(Write("b.wav", NamedWave({"Mic"})));
     EXPECT_FALSE(Window->GetState().LogPending);
     // The block of the wave that went: a's channels.
-    EXPECT_NE(ReadAll(Folder / "session.txt").find("Ch 2 Flow"), std::string::npos);
+    EXPECT_NE(Read(Folder / "session.txt").find("Ch 2 Flow"), std::string::npos);
 }
 
 TEST_F(MainWindowLog, FailedWriteIsSaidAndTheLogStaysPending)
@@ -228,7 +193,7 @@ TEST_F(MainWindowLog, FailedWriteIsSaidAndTheLogStaysPending)
     EXPECT_TRUE(Window->GetState().LogPending);
     EXPECT_EQ(ItemText(cmd::kLogReadouts), "Lo&g readouts");
     // Nothing of it reached the list of measured intervals either.
-    EXPECT_TRUE(ReadAll(Folder / "measure.lst").empty());
+    EXPECT_TRUE(Read(Folder / "measure.lst").empty());
     // Hidden, the window says nothing and still reports the failure.
     Window->Show(false);
     EXPECT_FALSE(Window->Log());
@@ -245,7 +210,7 @@ TEST_F(MainWindowLog, ViewLogWritesThePendingLogThenStartsTheEditorWithTheNameAs
     ASSERT_TRUE(Fake.TriggerMenuItem(Bar(), cmd::kViewLog));
     unsetenv("VISUAL");
     EXPECT_FALSE(Window->GetState().LogPending);
-    EXPECT_FALSE(ReadAll(log).empty());
+    EXPECT_FALSE(Read(log).empty());
     ASSERT_EQ(Launcher.Started.size(), 1u);
     EXPECT_EQ(Launcher.Started[0].Program, "myeditor");
     EXPECT_EQ(Launcher.Started[0].Arguments, (std::vector<std::string>{"-w", log}));
@@ -262,7 +227,7 @@ protected:
         Open(A);
         Data = Folder / "VK27.dat";
     }
-    std::vector<std::string> DataLines() { return Lines(ReadAll(Data)); }
+    std::vector<std::string> DataLines() { return Lines(Read(Data)); }
 
     std::string A;
     std::string Data;
@@ -339,7 +304,7 @@ TEST_F(MainWindowSequence, WriteFailureIsSaidAndEndsTheSequence)
         RunSequence();
     }
     // The part of the second line that fitted is cut off again: the file holds whole lines.
-    EXPECT_EQ(ReadAll(Data), firstLine);
+    EXPECT_EQ(Read(Data), firstLine);
     EXPECT_FALSE(Window->IsMeasuring());
     ASSERT_EQ(Prompter.Boxes.size(), 1u);
     EXPECT_EQ(Prompter.Boxes[0].Text, "Unable to write " + Data);
@@ -423,13 +388,13 @@ TEST_F(MainWindowCommands, MeasureCommandWritesTheWindowsLinesForTheSameList)
     const std::vector<std::string_view> views(args.begin(), args.end());
     std::ostringstream out, err;
     ASSERT_EQ(RunMeasure(views, out, err), 0) << err.str();
-    const std::string expected = ReadAll(fromWindow);
+    const std::string expected = Read(fromWindow);
     ASSERT_EQ(Lines(expected).size(), 3u);
     // Every source gave its numbers: 3 endpoints, 4 statistics and the trace's 3 endpoints,
     // then the two times and the title.
     const std::string first = Lines(expected)[0];
     EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), 12) << first;
-    EXPECT_EQ(ReadAll(fromCli), expected);
+    EXPECT_EQ(Read(fromCli), expected);
 }
 
 } // namespace
