@@ -41,13 +41,9 @@ bool TMWndPlot::MatchesView(IStrInList& views, std::int32_t index, TViewWalk& wa
             break;
         std::int32_t n = 0;
         const char* rest = nullptr;
-        if (MatchInt(line, "view=", n)) {
-            matches = MatchesView(views, n, walk);
-        } else if (MatchKey(line, "view_name=", rest)) {
-            const std::string name = rest;
-            for (std::int32_t k = 1; k <= views.Count() && matches; ++k)
-                if (name == views.GetName(k))
-                    matches = MatchesView(views, k, walk);
+        if (std::vector<std::int32_t> named; NamedViews(line, views, named)) {
+            for (std::size_t k = 0; k < named.size() && matches; ++k)
+                matches = MatchesView(views, named[k], walk);
         } else if (MatchInt(line, "CH=", n)) {
             if (n > count)
                 matches = false;
@@ -119,17 +115,10 @@ void TMWndPlot::ApplyViewLines(IStrInList& views, IStrIn& reader, TViewWalk& wal
         reader.ReadLine(line, kLineLength);
         if (line[0] == '\0')
             return;
-        std::int32_t n = 0;
         const char* rest = nullptr;
-        if (MatchInt(line, "view=", n)) {
-            ApplyView(views, n, walk);
-            continue;
-        }
-        if (MatchKey(line, "view_name=", rest)) {
-            const std::string name = rest;
-            for (std::int32_t k = 1; k <= views.Count(); ++k)
-                if (name == views.GetName(k))
-                    ApplyView(views, k, walk);
+        if (std::vector<std::int32_t> named; NamedViews(line, views, named)) {
+            for (std::int32_t k : named)
+                ApplyView(views, k, walk);
             continue;
         }
         if (MatchKey(line, "wave_plot:CHname=", rest)) {

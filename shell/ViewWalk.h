@@ -7,6 +7,7 @@
 #include "text/StrDef.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vk27 {
@@ -26,5 +27,9 @@ struct TViewVisits {
     bool Enter(IStrInList& views, std::int32_t index, TRef<IStrIn>& reader);
     void Leave() { InProgress.pop_back(); }
 };
+
+/// The views a line of a view names: "view=" n names view n, "view_name=" name every view of
+/// that name, in list order. False (named left empty) for any other line.
+bool NamedViews(const char* line, IStrInList& views, std::vector<std::int32_t>& named);
 
 } // namespace vk27

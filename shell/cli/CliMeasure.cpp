@@ -196,15 +196,10 @@ private:
             reader->ReadLine(line, kLineLength);
             if (line[0] == '\0')
                 break;
-            std::int32_t n = 0;
             const char* rest = nullptr;
-            if (MatchInt(line, "view=", n)) {
-                ApplyView(views, n);
-            } else if (MatchKey(line, "view_name=", rest)) {
-                const std::string name = rest;
-                for (std::int32_t k = 1; k <= views.Count(); ++k)
-                    if (name == views.GetName(k))
-                        ApplyView(views, k);
+            if (std::vector<std::int32_t> named; NamedViews(line, views, named)) {
+                for (std::int32_t k : named)
+                    ApplyView(views, k);
             } else if (MatchKey(line, "wave_plot:CHname=", rest)) {
                 ReadWavePlot(*ReadSection(*reader, "end_wave_plot"), rest);
             } else if (std::strcmp(line, "append_analyses") == 0) {
