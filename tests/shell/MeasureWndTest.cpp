@@ -358,10 +358,34 @@ TEST_F(MainWindowSequence, WaitUntilDoneReturnsWhenTheSequenceEnds)
     EXPECT_EQ(DataLines().size(), 2u);
 }
 
-TEST_F(MainWindowCommands, MeasureCommandWritesTheWindowsLinesForTheSameList)
+struct TSameLinesCase {
+    const char* Name;
+    const char* Views;     ///< the preset list after its signature
+    std::int32_t Analyses; ///< windows the view opens
+    std::int32_t Tabs;     ///< in each line
+};
+
+const TSameLinesCase kSameLinesCases[] = {
+    // 3 endpoints, 4 statistics and the trace's 3 endpoints, then the two times and the title.
+    {"stats_and_trace",
+     "preset:view=v\r\nwave_plot:CHname=Flow\r\nreadout=stats\r\nend_wave_plot\r\nRMSWnd\r\nCH=2\r\n"
+     "window_ms=3\r\nend_RMSWnd\r\nend_preset\r\n",
+     1, 12},
+    // A view naming another (which names it back), appending a dB trace after its stats trace;
+    // Audio without a readout.
+    {"named_views",
+     "preset:view=top\r\nview_name=base\r\nappend_analyses\r\nRMSWnd\r\ndB\r\nend_RMSWnd\r\n"
+     "end_preset\r\npreset:view=base\r\nview=1\r\nRMSWnd\r\nreadout=stats\r\nend_RMSWnd\r\n"
+     "wave_plot:CHname=Audio\r\nscale=5\r\nend_wave_plot\r\nend_preset\r\n",
+     2, 12},
+};
+
+class MainWindowSameLines : public MainWindowCommands, public testing::WithParamInterface<TSameLinesCase> {};
+
+TEST_P(MainWindowSameLines, MeasureCommandWritesTheWindowsLinesForTheSameList)
 {
-    // Two channels, one of them read as statistics by the view, and an RMS trace of channel 2;
-    // intervals that differ from wave to wave, one running to the end.
+    const TSameLinesCase& c = GetParam();
+    // Two channels and intervals that differ from wave to wave, one running to the end.
     std::string list = "VK27WaveList\r\n";
     for (int i = 0; i < 3; ++i) {
         std::string file = "w";
@@ -372,12 +396,12 @@ TEST_F(MainWindowCommands, MeasureCommandWritesTheWindowsLinesForTheSameList)
                 name + "\r\n";
     }
     const std::string listFile = Write("corpus.lst", list);
-    const std::string preset =
-        Write("view.pre", "VK27PresetList\r\npreset:view=v\r\nwave_plot:CHname=Flow\r\nreadout=stats\r\n"
-                          "end_wave_plot\r\nRMSWnd\r\nCH=2\r\nwindow_ms=3\r\nend_RMSWnd\r\nend_preset\r\n");
-    Open(preset);
+    const std::string preset = Write("view.pre", std::string("VK27PresetList\r\n") + c.Views);
+    // The list first: the view then binds its traces to the channels of a wave, not to the
+    // unnamed channel of the empty plot.
     Open(listFile);
-    ASSERT_EQ(Window->GetAnalysisCount(), 1);
+    Open(preset);
+    ASSERT_EQ(Window->GetAnalysisCount(), c.Analyses);
     const std::string fromWindow = Folder / "window.dat";
     ASSERT_TRUE(Window->StartMeasureSequence(fromWindow));
     RunSequence();
@@ -390,12 +414,14 @@ TEST_F(MainWindowCommands, MeasureCommandWritesTheWindowsLinesForTheSameList)
     ASSERT_EQ(RunMeasure(views, out, err), 0) << err.str();
     const std::string expected = Read(fromWindow);
     ASSERT_EQ(Lines(expected).size(), 3u);
-    // Every source gave its numbers: 3 endpoints, 4 statistics and the trace's 3 endpoints,
-    // then the two times and the title.
+    // Every source gave its numbers.
     const std::string first = Lines(expected)[0];
-    EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), 12) << first;
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), c.Tabs) << first;
     EXPECT_EQ(Read(fromCli), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainWindowSameLines, testing::ValuesIn(kSameLinesCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 } // namespace
 } // namespace vk27

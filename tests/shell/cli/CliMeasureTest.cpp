@@ -129,6 +129,24 @@ TEST_F(CliMeasure, ListLinesCarryTheViewsReadoutsTheIntervalAndTheTitle)
     EXPECT_EQ(LineCount(out), 18);
 }
 
+TEST_F(CliMeasure, ViewsNamedByOthersAddTheirReadoutsAndTraces)
+{
+    MakeCorpus();
+    // View 1 names "base" (which names view 1 back: that ends), then appends a second trace
+    // after base's; a wave-plot section without readout= leaves its channel without one.
+    const std::string preset =
+        Write("views.pre", "VK27PresetList\r\npreset:view=top\r\nview_name=base\r\nappend_analyses\r\n"
+                           "RMSWnd\r\ndB\r\nend_RMSWnd\r\nend_preset\r\npreset:view=base\r\nview=1\r\n"
+                           "RMSWnd\r\nreadout=stats\r\nend_RMSWnd\r\nwave_plot:CHname=Mic\r\nscale=5\r\n"
+                           "end_wave_plot\r\nend_preset\r\n");
+    const std::string out = Folder / "out.dat";
+    ASSERT_EQ(Run({List, "--preset", preset, "--out", out}), 0) << Err.str();
+    std::string first = ReadAll(out);
+    first.resize(first.find('\n'));
+    // No channel numbers; the stats trace's 4, the dB trace's endpoints 3; the times, the title.
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), 9) << first;
+}
+
 TEST_F(CliMeasure, ShardsMergeIntoTheSingleRunsFile)
 {
     MakeCorpus();
