@@ -5,6 +5,7 @@
 #include "acquisition/PreDef.h"
 #include "shell/MWndPlot.h"
 #include "shell/OpenFile.h"
+#include "shell/ReadFailureBox.h"
 #include "shell/ShellState.h"
 #include "shell/StartMode.h"
 #include "ui/framework/MenuCtl.h"
@@ -240,6 +241,7 @@ private:
 
     std::vector<std::int32_t> ShortChannels; ///< found no memory, not yet told
     TInvokeTimer ShortReport;
+    TReadFailureBox ReadFailures{*this};
 };
 
 /// The Export dialog's title: what the cursors select of the displayed range.

@@ -311,6 +311,8 @@ std::int32_t TGetWave::ReadCompressed(std::int32_t channel, std::int64_t fileByt
 std::int32_t TGetWave::ReadDecoded(std::int32_t channel)
 {
     Decoded = TSndFileDecoder::Open(*Stream, channel);
+    Channel = channel;
+    FailureTold = false;
     if (!Decoded)
         return 0;
     const TDecodedFormat& format = Decoded->Format();
@@ -411,7 +413,7 @@ bool TGetWave::Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count
         return FillInPlace(*OwnReceiver, wanted);
     while (wanted > 0) {
         const std::int32_t piece = std::min(wanted, kDeliverPiece);
-        const std::int32_t got = Decoded   ? Decoded->Read(Piece.data(), piece)
+        const std::int32_t got = Decoded   ? ReadDecodedPiece(piece)
                                  : Decoder ? DecodePiece(piece)
                                            : Gather(Piece.data(), piece);
         if (got == 0) {
@@ -428,9 +430,20 @@ bool TGetWave::Deliver(IWaveReceiver* receiver, std::int32_t, std::int32_t count
     return Active;
 }
 
+std::int32_t TGetWave::ReadDecodedPiece(std::int32_t n)
+{
+    const std::int32_t got = Decoded->Read(Piece.data(), n);
+    if (Decoded->ReadFailed() && !FailureTold) {
+        FailureTold = true;
+        if (Failures != nullptr)
+            Failures->ReadFailed(FileName, Channel, Decoded->SamplesRead());
+    }
+    return got;
+}
+
 bool TGetWave::PlainLayout() const
 {
-    return !Decoder && ChannelLayout.Segments.empty() && ChannelLayout.BlockBytes <= 0;
+    return !Decoder && !Decoded && ChannelLayout.Segments.empty() && ChannelLayout.BlockBytes <= 0;
 }
 
 bool TGetWave::FindBlock()
@@ -697,6 +710,7 @@ std::int32_t WalkWaveFile(const std::string& name, const TWaveReadEnv& env, cons
                 return status;
             status = 0;
             TRef<TGetWave> reader = New<TGetWave>(std::move(stream), current, env.Templates, file);
+            reader->TellFailuresTo(env.Failures);
             if (reader->ReadHeader(channel) != 1)
                 return status;
             if (!file) {

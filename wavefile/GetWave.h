@@ -63,9 +63,21 @@ private:
 [[nodiscard]] std::string TemplateKeyOfExtension(std::string_view fileName);
 
 /// Where the reader finds files and templates. The program uses one for the whole run.
+/// Told when the data of a file fails while it is read, after the file opened: what was read
+/// before stays, and the rest of the channel reads as zeros.
+class EReadFailure {
+public:
+    /// Once per reader: channel (1-based) of fileName failed after its first `readSamples`.
+    virtual void ReadFailed(const std::string& fileName, std::int32_t channel, std::int32_t readSamples) = 0;
+
+protected:
+    ~EReadFailure() = default;
+};
+
 struct TWaveReadEnv {
     EStreamOpener* Opener = nullptr;
     THeaderTemplates* Templates = nullptr;
+    EReadFailure* Failures = nullptr; ///< null: failures are not told
 };
 
 /// The program's files and its template table, which lives for the whole run.
@@ -127,6 +139,8 @@ public:
     const TAsciiHeader& Header() const { return AsciiHeader; }
     std::int32_t Resolution() const { return Res; }
     bool IsActive() const { return Active; }
+    /// Where a failure of the data after the file opened is told (null: nowhere).
+    void TellFailuresTo(EReadFailure* failures) { Failures = failures; }
     /// What libsndfile found, for a file of format Decoded; null otherwise.
     const TSndFileDecoder* DecodedFile() const { return Decoded.get(); }
 
@@ -158,6 +172,8 @@ private:
     std::int32_t ReadForeign(std::span<const std::uint8_t> head, std::int32_t channel);
     std::int32_t ReadCompressed(std::int32_t channel, std::int64_t fileBytes);
     std::int32_t ReadDecoded(std::int32_t channel);
+    /// Up to n samples of a file libsndfile reads into Piece; tells a failure of its data once.
+    std::int32_t ReadDecodedPiece(std::int32_t n);
     /// Up to n decoded samples into Piece, shifted back to 15 bits.
     std::int32_t DecodePiece(std::int32_t n);
     /// Up to n samples into out; fewer at the end of the file.
@@ -195,6 +211,9 @@ private:
     std::array<std::int16_t, kDeliverPiece> Piece{};
     std::unique_ptr<TAccDecoder> Decoder;     // compressed files only
     std::unique_ptr<TSndFileDecoder> Decoded; // files only libsndfile reads
+    EReadFailure* Failures = nullptr;
+    std::int32_t Channel = 0;
+    bool FailureTold = false;
 };
 
 /// Per channel of a file (and its linked files) that ReadHeader accepts: the reader,

@@ -160,6 +160,7 @@ std::int32_t TSndFileDecoder::Read(std::int16_t* out, std::int32_t n)
             out[done + i] = Narrow ? Word16To15(Words[at]) : FullScaleTo15(Values[at]);
         }
         done += frames;
+        GoodSamples += frames;
     }
     std::fill(out + done, out + wanted, std::int16_t{0});
     Delivered += wanted;

@@ -45,6 +45,8 @@ public:
 
     /// Whether a read error cut the data short (the zeros past it are not the file's).
     bool ReadFailed() const { return Failed; }
+    /// Samples of the file read before the error (all delivered so far when there was none).
+    std::int32_t SamplesRead() const { return GoodSamples; }
 
 private:
     struct TSource;
@@ -58,6 +60,7 @@ private:
     TDecodedFormat FileFormat;
     std::int32_t Channel = 0; ///< 0-based
     std::int32_t Delivered = 0;
+    std::int32_t GoodSamples = 0;
     std::int32_t FramesPerRead = 0;
     bool Narrow = false; ///< 16 bits or fewer: read as 16-bit words
     bool Failed = false;

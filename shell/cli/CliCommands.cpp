@@ -7,12 +7,16 @@
 #include "shell/cli/CliJitter.h"
 #include "shell/cli/CliLabels.h"
 #include "shell/cli/CliMeasure.h"
+#include "shell/cli/CliOptions.h"
 #include "shell/cli/CliReadout.h"
 #include "shell/cli/CliRecord.h"
 #include "shell/cli/CliRms.h"
 #include "shell/cli/CliSpectrogram.h"
+#include "text/Numbers.h"
+#include "wavefile/GetWave.h"
 
 #include <iostream>
+#include <utility>
 #include <vector>
 
 namespace vk27 {
@@ -52,6 +56,36 @@ const TCliCommand kCommands[] = {
     {&kMeasureSyntax, RunMeasure},
 };
 
+/// Data of a file that fails after the file opened reads as zeros past the failure: every
+/// command says so, and ends with 1 however it went otherwise.
+class TCliReadFailures final : public EReadFailure {
+public:
+    TCliReadFailures(std::string_view command, std::ostream& err) : Command(command), Err(err) {}
+
+    void ReadFailed(const std::string& fileName, std::int32_t channel, std::int32_t readSamples) override
+    {
+        CliError(Err, Command, fileName)
+            << "the data of channel " << FormatInt(channel) << " fails after sample "
+            << FormatInt(readSamples) << ": the rest reads as zeros\n";
+        Any = true;
+    }
+
+    std::string_view Command;
+    std::ostream& Err;
+    bool Any = false;
+};
+
+int RunTellingFailures(const TCliCommand& command, std::span<const std::string_view> args, std::ostream& out,
+                       std::ostream& err)
+{
+    TCliReadFailures failures(command.Syntax->Command, err);
+    TWaveReadEnv& env = DefaultWaveReadEnv();
+    EReadFailure* const before = std::exchange(env.Failures, &failures);
+    const int code = command.Run(args, out, err);
+    env.Failures = before;
+    return failures.Any && code == 0 ? 1 : code;
+}
+
 } // namespace
 
 std::span<const TCliCommand> CliCommands()
@@ -64,7 +98,7 @@ int RunCli(std::span<const std::string_view> args, std::ostream& out, std::ostre
     if (!args.empty()) {
         for (const TCliCommand& command : CliCommands())
             if (command.Syntax->Command == args.front())
-                return command.Run(args.subspan(1), out, err);
+                return RunTellingFailures(command, args.subspan(1), out, err);
         err << "vk27-cli: unknown command '" << args.front() << "'\n";
     }
     PrintHelp(err);

@@ -328,6 +328,22 @@ TEST_F(MainWindow, ChannelsWithoutMemoryAreToldInOneBoxAfterTheStep)
               "Not enough memory for the samples of channel 1: shown empty, not read");
 }
 
+TEST_F(MainWindow, DataThatFailsWhileReadIsToldInOneBoxAfterTheStep)
+{
+    // The reader tells the program's sink from inside a plot's step; the box comes from the loop.
+    EReadFailure* failures = DefaultWaveReadEnv().Failures;
+    ASSERT_NE(failures, nullptr) << "the window listens while it lives";
+    failures->ReadFailed("cut.flac", 1, 4096);
+    failures->ReadFailed("cut.flac", 2, 4000);
+    EXPECT_TRUE(Prompter.Boxes.empty());
+    Adapter().ProcessPending();
+    ASSERT_EQ(Prompter.Boxes.size(), 1u);
+    EXPECT_EQ(Prompter.Boxes[0].Text,
+              "Unable to read cut.flac past sample 4096 of channel 1: the rest is shown as zeros\n"
+              "Unable to read cut.flac past sample 4000 of channel 2: the rest is shown as zeros");
+    EXPECT_EQ(Prompter.Boxes[0].Caption, "Open");
+}
+
 TEST_F(MainWindow, OpenedPresetListNamesTheCaptionAndMenus)
 {
     const std::string list =

@@ -2,6 +2,7 @@
 // original, a file converted onto itself, and the argument errors.
 #include "shell/cli/CliConvert.h"
 
+#include "shell/cli/CliCommands.h"
 #include "tests/ScratchFolder.h"
 #include "tests/wavefile/FakeSet.h"
 #include "tests/wavefile/WaveBytes.h"
@@ -119,6 +120,33 @@ TEST_F(CliConvertTest, AChannelWithoutMemoryIsRefusedBeforeAnythingIsWritten)
     EXPECT_EXIT(std::exit(convertUnderLimit()), testing::ExitedWithCode(0),
                 "not enough memory for the samples of channel 2");
 #endif
+}
+
+TEST_F(CliConvertTest, FilesOnlyLibsndfileReadsConvertAsTheyRead)
+{
+    // Through the set and its images, as the window fills them, not only through the reader.
+    for (const char* name : {"decoded/flac24_stereo_16k.flac", "decoded/ext16_3ch_8k.wav"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Run({Fixture(name), Path("out.wav"), "--format", "0"}).Code, 0);
+        EXPECT_EQ(Channels(Path("out.wav")), Channels(Fixture(name)));
+    }
+}
+
+TEST_F(CliConvertTest, DataThatFailsAfterTheFileOpenedIsToldAndEndsWithOne)
+{
+    // A FLAC cut short: its header promises 800 samples that are no longer there.
+    std::ifstream in(Fixture("decoded/flac24_stereo_16k.flac"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(Path("cut.flac"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const std::vector<std::string> args = {"convert", Path("cut.flac"), Path("out.wav"), "--format", "2"};
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli(views, out, err), 1);
+    EXPECT_NE(err.str().find("vk27-cli convert: " + Path("cut.flac") +
+                             ": the data of channel 1 fails after sample"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("the data of channel 2 fails"), std::string::npos) << "each channel once";
 }
 
 } // namespace
