@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <sys/stat.h>
@@ -386,6 +387,21 @@ bool ParseArgs(std::span<const std::string_view> args, TMeasureArgs& parsed, std
     return true;
 }
 
+/// Whether the data file is the list, the preset list or a wave of the run (a data file not
+/// made yet is none of them).
+bool IsInput(const std::string& out, const TMeasureArgs& parsed, const std::vector<TMeasureEntry>& entries)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(out, error))
+        return false;
+    const auto same = [&](const std::string& input) {
+        return !input.empty() && std::filesystem::equivalent(out, input, error);
+    };
+    return same(parsed.Source) || same(parsed.Preset) ||
+           std::any_of(entries.begin(), entries.end(),
+                       [&](const TMeasureEntry& entry) { return same(entry.Name); });
+}
+
 } // namespace
 
 bool ParseShard(std::string_view text, std::int32_t& index, std::int32_t& count)
@@ -440,6 +456,11 @@ int RunMeasure(std::span<const std::string_view> args, std::ostream&, std::ostre
     std::vector<TMeasureEntry> entries;
     if (!CollectMeasureEntries(parsed.Source, parsed.Ext, entries, err))
         return 1;
+    // Lines appended to the list, the preset list or a wave would spoil it for every later run.
+    if (IsInput(parsed.Out, parsed, entries)) {
+        CliError(err, kMeasureSyntax.Command, parsed.Out) << "is an input of the run, not a data file\n";
+        return 2;
+    }
 
     TRef<TWaveFileReader> reader = New<TWaveFileReader>(env);
     TMultiChPorts ports;

@@ -213,6 +213,14 @@ TEST_F(CliMeasure, UnwritableDataFileEndsTheRun)
 TEST_F(CliMeasure, BadCallsAnswerTwo)
 {
     MakeCorpus();
+    // A data file that is an input would be spoilt: the list, the preset list, a wave.
+    for (const std::string& input : {List, Preset, Folder / "w4.wav"}) {
+        SCOPED_TRACE(input);
+        const std::string before = ReadAll(input);
+        EXPECT_EQ(Run({List, "--preset", Preset, "--out", input}), 2);
+        EXPECT_EQ(Err.str(), "vk27-cli measure: " + input + ": is an input of the run, not a data file\n");
+        EXPECT_TRUE(ReadAll(input) == before);
+    }
     EXPECT_EQ(Run({List}), 2); // --out missing
     EXPECT_EQ(Run({List, "--out", Folder / "o.dat", "--shard", "4/4"}), 2);
     EXPECT_NE(Err.str().find("--shard takes I/N"), std::string::npos);
