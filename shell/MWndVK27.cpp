@@ -241,7 +241,9 @@ TMenuHandle TMWndVK27::BuildMenuBar()
 bool TMWndVK27::OnCreate()
 {
     PlayButton = CreateButton("Play", 0, 0, 40, kButtonHeight, Handle, cmd::kPlayInterval);
-    StatusLabel = CreateLabel("Auto filt", 192, 3, 40, kButtonHeight - 3, Handle);
+    // In the second row of the bar, between the scale panel (ending at 188) and the scroll bar
+    // (from 240 at the least): in the first the cursor panel would cover it.
+    StatusLabel = CreateLabel("Auto filt", 192, 27, 44, kButtonHeight - 3, Handle);
     PrevButton = CreateButton("Prev", 232, 0, 36, kButtonHeight, Handle, cmd::kPrev);
     NextButton = CreateButton("Next", 268, 0, 36, kButtonHeight, Handle, cmd::kNext);
     EnableControl(PrevButton, false);

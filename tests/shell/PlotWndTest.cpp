@@ -413,6 +413,10 @@ TEST_F(PlotWindow, SelectorAndPanelsSitInTheControlBar)
     EXPECT_EQ(Placed(Window->GetCursorPanel().GetHandle()), (TRect{58, 0, 232, 22}));
     EXPECT_EQ(Placed(Window->GetScalePanel().GetHandle()), (TRect{58, 24, 188, 46}));
     EXPECT_EQ(Placed(Window->GetScrollBar().GetHandle()), (TRect{275, 24, 525, 46}));
+    // The status label in the gap of the second row, seen beside the panels, not under them.
+    EXPECT_EQ(Placed(Window->GetStatusLabel()), (TRect{192, 27, 236, 46}));
+    Resize(400, 300);
+    EXPECT_GE(Placed(Window->GetScrollBar().GetHandle()).Left, 236);
     // The selector shows for two channels; its number selects the channel.
     EXPECT_TRUE(Fake.IsWindowVisible(Window->GetSelector().GetHandle()));
     Window->GetSelector().SetCurrent(2);
