@@ -67,6 +67,7 @@ public:
 
     [[nodiscard]] int GetOrder() const { return Settings.Order; }
     [[nodiscard]] double GetSamplePeriod() const { return PeriodMs; }
+    [[nodiscard]] IWaveImg* GetSource() const { return Source.Get(); }
 
 protected:
     TRef<IWaveImg> Source;

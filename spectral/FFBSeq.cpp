@@ -133,6 +133,12 @@ TFFBFrame* TFFBPipeline::TakeFinished()
     return Slots[Taken++ % kSlots].Record;
 }
 
+void TFFBPipeline::HandOver(EFFBList& list)
+{
+    while (TFFBFrame* done = TakeFinished())
+        list.AddRecord(*done);
+}
+
 void TFFBPipeline::Work(int stage)
 {
     TStageState& self = Stages[stage];
@@ -328,17 +334,11 @@ void TFFBCompute::RootStage(void* self, TFFBSlot& slot)
         static_cast<void>(s.RootCalc.FormantsIntoFrame(*slot.Record));
 }
 
-void TFFBCompute::HandOver(EFFBList& list)
-{
-    while (TFFBFrame* done = Pipe->TakeFinished())
-        list.FrameDone(*done);
-}
-
 void TFFBCompute::ProcessFrame(TFFBFrame* record, EFFBList& list)
 {
     if (record == nullptr) {
         if (Pipe)
-            HandOver(list);
+            Pipe->HandOver(list);
         return;
     }
     TFFBSlot* slot = Serial.get();
@@ -347,7 +347,7 @@ void TFFBCompute::ProcessFrame(TFFBFrame* record, EFFBList& list)
         if (slot == nullptr) {
             // The workers are behind: hand over a batch to make room.
             Pipe->Wait(EFFBWait::Batch);
-            HandOver(list);
+            Pipe->HandOver(list);
             slot = Pipe->FreeSlot();
         }
     }
@@ -360,7 +360,7 @@ void TFFBCompute::ProcessFrame(TFFBFrame* record, EFFBList& list)
     ReadSeconds += SecondsSince(start);
     if (Pipe) {
         Pipe->Push();
-        HandOver(list);
+        Pipe->HandOver(list);
         return;
     }
     start = std::chrono::steady_clock::now();
@@ -369,7 +369,7 @@ void TFFBCompute::ProcessFrame(TFFBFrame* record, EFFBList& list)
     LpcSeconds += std::chrono::duration<double>(rootStart - start).count();
     RootStage(this, *slot);
     RootSeconds += SecondsSince(rootStart);
-    list.FrameDone(*record);
+    list.AddRecord(*record);
 }
 
 void TFFBCompute::FlushFrames(EFFBList& list)
@@ -377,7 +377,7 @@ void TFFBCompute::FlushFrames(EFFBList& list)
     if (!Pipe)
         return;
     Pipe->Wait(EFFBWait::All);
-    HandOver(list);
+    Pipe->HandOver(list);
 }
 
 } // namespace vk27

@@ -19,7 +19,7 @@ namespace vk27 {
 /// Receives finished records from a sequence, in time order. Owned by its maker.
 class EFFBList {
 public:
-    virtual void FrameDone(TFFBFrame& record) = 0;
+    virtual void AddRecord(TFFBFrame& record) = 0;
 
 protected:
     ~EFFBList() = default;
@@ -87,6 +87,8 @@ public:
     void Kick();
     /// The oldest finished record not yet taken, or null; its slot is free again.
     [[nodiscard]] TFFBFrame* TakeFinished();
+    /// Hands every finished record to the list, in the order they were pushed.
+    void HandOver(EFFBList& list);
     /// Ends both workers, leaving records still inside as they are. After it the seconds each
     /// stage spent working can be read.
     void Stop();
@@ -135,7 +137,7 @@ public:
     virtual void ProcessFrame(TFFBFrame* record, EFFBList& list)
     {
         if (record != nullptr)
-            list.FrameDone(*record);
+            list.AddRecord(*record);
     }
     virtual void FlushFrames(EFFBList& /*list*/) {} // 4
 
@@ -185,7 +187,6 @@ private:
     static void RootStage(void* self, TFFBSlot& slot);
     bool NextDefinition();
     bool TakeEpoch();
-    void HandOver(EFFBList& list);
 
     // One calculator per thread: reading (and the readiness checks) in the calling thread, the
     // predictor on the first worker, the roots on the second.
@@ -216,7 +217,7 @@ public:
     /// true when the sequence came to its end.
     bool Drive(TFFBSequence& sequence, int maxIdle = 1000);
 
-    void FrameDone(TFFBFrame& record) override { Done.push_back(&record); }
+    void AddRecord(TFFBFrame& record) override { Done.push_back(&record); }
 
     [[nodiscard]] const std::vector<TFFBFrame*>& Finished() const { return Done; }
     [[nodiscard]] const std::vector<std::unique_ptr<TFFBFrame>>& Records() const { return Owned; }

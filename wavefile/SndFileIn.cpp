@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sndfile.h>
 
@@ -32,6 +33,52 @@ bool IsNarrow(int subtype)
     default:
         return false;
     }
+}
+
+/// The most samples of one channel a byte of any coded format here can stand for: a FLAC frame of
+/// constant silence codes 65535 samples in about 16 bytes. A header that claims more for the file's
+/// size is not believed, so that it never sizes an image.
+constexpr std::int64_t kMostSamplesPerByte = 4096;
+/// Chunks walked at most before a RIFF or IFF file is taken as it stands.
+constexpr std::int32_t kMostChunks = 4096;
+
+/// Whether every chunk of a RIFF (or RIFX, or IFF "FORM") file before its sample data lies
+/// inside the file. libsndfile walks a chunk such as LIST byte by byte whatever length it claims,
+/// which takes minutes for a hostile 4 GB one; the sample chunk may run past the end (a recorder
+/// that died leaves such files), the data of other chunks may not.
+bool ChunksLieInside(TByteStream& stream)
+{
+    const std::int64_t size = stream.Size();
+    std::uint8_t head[12] = {};
+    std::int64_t got = 0;
+    if (!stream.Seek(0))
+        return false;
+    stream.Read(head, sizeof head, got);
+    const bool riff = got == 12 && std::memcmp(head, "RIFF", 4) == 0;
+    const bool bigEndian =
+        got == 12 && (std::memcmp(head, "RIFX", 4) == 0 || std::memcmp(head, "FORM", 4) == 0);
+    if (!riff && !bigEndian)
+        return true;
+    std::int64_t at = 12;
+    for (std::int32_t n = 0; n < kMostChunks && at + 8 <= size; ++n) {
+        std::uint8_t chunk[8] = {};
+        if (!stream.Seek(at))
+            return false;
+        stream.Read(chunk, sizeof chunk, got);
+        if (got != 8)
+            return false;
+        if (std::memcmp(chunk, "data", 4) == 0 || std::memcmp(chunk, "SSND", 4) == 0)
+            return true;
+        const std::uint32_t length = bigEndian
+                                         ? (std::uint32_t{chunk[4]} << 24 | std::uint32_t{chunk[5]} << 16 |
+                                            std::uint32_t{chunk[6]} << 8 | chunk[7])
+                                         : (std::uint32_t{chunk[7]} << 24 | std::uint32_t{chunk[6]} << 16 |
+                                            std::uint32_t{chunk[5]} << 8 | chunk[4]);
+        at += 8 + static_cast<std::int64_t>(length) + (length & 1);
+        if (at > size)
+            return false;
+    }
+    return true;
 }
 
 /// libsndfile's own name of a major format or an encoding.
@@ -92,7 +139,7 @@ std::int16_t FullScaleTo15(double value)
 
 std::unique_ptr<TSndFileDecoder> TSndFileDecoder::Open(TByteStream& stream, std::int32_t channel)
 {
-    if (channel < 1 || channel > kMaxChannels || !stream.Seek(0))
+    if (channel < 1 || channel > kMaxChannels || !ChunksLieInside(stream) || !stream.Seek(0))
         return nullptr;
     std::unique_ptr<TSndFileDecoder> decoder(new TSndFileDecoder);
     decoder->Source = std::make_unique<TSource>(TSource{stream});
@@ -106,7 +153,7 @@ std::unique_ptr<TSndFileDecoder> TSndFileDecoder::Open(TByteStream& stream, std:
     // before either is used. A frame count past what one image holds is not a file we can show.
     if (info.channels < 1 || info.samplerate < 1 || info.frames < 0 ||
         info.frames > std::numeric_limits<std::int32_t>::max() ||
-        channel > std::min(info.channels, kMaxChannels))
+        info.frames / kMostSamplesPerByte > stream.Size() || channel > std::min(info.channels, kMaxChannels))
         return nullptr;
     TDecodedFormat& format = decoder->FileFormat;
     format.Container = FormatName(info.format & SF_FORMAT_TYPEMASK);

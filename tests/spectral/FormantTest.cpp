@@ -408,7 +408,7 @@ TEST(FormantSequenceTest, FinderAtEndClosesThePendingPeriod)
 /// in the order the records were made.
 class TCheckingList final : public EFFBList {
 public:
-    void FrameDone(TFFBFrame& record) override { Done.push_back(&record); }
+    void AddRecord(TFFBFrame& record) override { Done.push_back(&record); }
     std::vector<TFFBFrame*> Done;
 };
 

@@ -141,6 +141,10 @@ TEST(SndFileIn, HostileFilesAreRefused)
         {"cut_in_the_header", good.substr(0, 30)},
         {"text", "VK27WaveList\r\nfile.wav\r\n"},
         {"empty", ""},
+        // Found by the fuzzer: 1.3 G samples claimed by 1.3 kB, and a LIST chunk of 4 GB in a
+        // 124-byte file, which libsndfile walks for minutes.
+        {"count_past_what_the_bytes_hold", FileBytes(Fixture("hostile_flac_count.flac"))},
+        {"chunk_past_the_end", FileBytes(Fixture("hostile_wav_list.wav"))},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -149,6 +153,18 @@ TEST(SndFileIn, HostileFilesAreRefused)
         TRef<TGetWave> reader(New<TGetWave>(memory.Open("x.wav"), "x.wav", nullptr));
         EXPECT_EQ(reader->ReadHeader(1), 0);
     }
+}
+
+TEST(SndFileIn, SampleDataPastTheEndStillOpens)
+{
+    // A recorder that died leaves a data chunk longer than the file: what is there is read.
+    const std::string whole = FileBytes(Fixture("pcm24_mono_8k.wav"));
+    TMemoryOpener memory;
+    memory.Add("cut.wav", whole.substr(0, whole.size() - 300));
+    TRef<TGetWave> reader(New<TGetWave>(memory.Open("cut.wav"), "cut.wav", nullptr));
+    ASSERT_EQ(reader->ReadHeader(1), 1);
+    const std::vector<std::int16_t> sox = SoxRead15("pcm24_mono_8k", 1, 1, true);
+    EXPECT_EQ(PullAll(*reader, 64), std::vector<std::int16_t>(sox.begin(), sox.begin() + 300));
 }
 
 TEST(SndFileIn, ManyChannelsOfferTheFirst32)

@@ -34,8 +34,9 @@ TEST(LabelLayout, TheStripTakes25RowsAboveTheReadoutRowsAndUnderTheWindowsAboveT
         EXPECT_EQ(layout.Labels, c.Strip);
         // What is above it ends where it begins.
         EXPECT_EQ(c.In.TfA ? layout.E : layout.Bottom, c.Strip.Top);
-        if (!c.In.TfA)
+        if (!c.In.TfA) {
             EXPECT_EQ(layout.Layer.Bottom, c.Strip.Top);
+        }
         TPlotLayoutIn without = c.In;
         without.Labels = false;
         EXPECT_EQ(ComputePlotLayout(without).Labels, TRect{});
