@@ -172,7 +172,14 @@ public:
         const auto found = Kinds.find(channelName);
         return found != Kinds.end() ? found->second : "endpoints";
     }
+    /// The analysis windows in window order: an RMS trace's settings, or nil for a pitch trace,
+    /// which is not measured here.
     const std::vector<TRef<IStrIn>>& Traces() const { return RmsTraces; }
+    bool HasPitchTrace() const
+    {
+        return std::any_of(RmsTraces.begin(), RmsTraces.end(),
+                           [](const TRef<IStrIn>& trace) { return !trace; });
+    }
 
 private:
     void Apply(IStrInList& views, std::int32_t index, bool replaceTraces)
@@ -207,10 +214,14 @@ private:
                 Position = static_cast<std::int32_t>(RmsTraces.size());
                 FirstTrace = false;
             } else if (std::strcmp(line, "RMSWnd") == 0) {
-                PlaceTrace(ReadSection(*reader, "end_RMSWnd"));
+                PlaceTrace(ReadSection(*reader, "end_RMSWnd"), true);
+            } else if (std::strcmp(line, "F0Wnd") == 0) {
+                // The pitch trace takes its window's place, so that the traces after it sit where
+                // the window puts them.
+                PlaceTrace(ReadSection(*reader, "end_F0Wnd"), false);
             } else {
                 // Windows that have no trace to measure here are cut out whole.
-                for (const char* head : {"F0Wnd", "uglotWnd", "integrator", "TFWnd", "ReadoutWnd"})
+                for (const char* head : {"uglotWnd", "integrator", "TFWnd", "ReadoutWnd"})
                     if (MatchKey(line, head, rest))
                         ReadSection(*reader, (std::string("end_") + head).c_str());
                 if (MatchKey(line, "module:", rest))
@@ -235,7 +246,7 @@ private:
         }
     }
 
-    void PlaceTrace(TRef<IStrIn> section)
+    void PlaceTrace(TRef<IStrIn> section, bool measured)
     {
         if (FirstTrace) {
             RmsTraces.resize(static_cast<std::size_t>(Position));
@@ -244,7 +255,7 @@ private:
         if (section->GetSize() == 0 || Position >= kMaxTraces)
             return;
         RmsTraces.resize(static_cast<std::size_t>(Position));
-        RmsTraces.push_back(section);
+        RmsTraces.push_back(measured ? section : TRef<IStrIn>());
         ++Position;
     }
 
@@ -354,6 +365,8 @@ std::vector<std::string> MeasureWave(TMultiCh& set, const TMeasureView& view)
         readouts.push_back(ReadoutText(readout.Get(), channel));
     }
     for (const TRef<IStrIn>& section : view.Traces()) {
+        if (!section)
+            continue;
         const TTraceSettings settings(*section);
         const std::int32_t bound = settings.Channel > 0 ? settings.Channel : 1;
         if (bound > count) {
@@ -453,6 +466,9 @@ int RunMeasure(std::span<const std::string_view> args, std::ostream&, std::ostre
         CliError(err, kMeasureSyntax.Command, parsed.Preset) << "not a preset list\n";
         return 1;
     }
+    if (view.HasPitchTrace())
+        CliError(err, kMeasureSyntax.Command, parsed.Preset)
+            << "note: the view's pitch trace is not measured here; its numbers are not in the lines\n";
     std::vector<TMeasureEntry> entries;
     if (!CollectMeasureEntries(parsed.Source, parsed.Ext, entries, err))
         return 1;

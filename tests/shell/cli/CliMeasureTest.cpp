@@ -147,6 +147,25 @@ TEST_F(CliMeasure, ViewsNamedByOthersAddTheirReadoutsAndTraces)
     EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), 9) << first;
 }
 
+TEST_F(CliMeasure, PitchTraceKeepsItsPlaceAndIsNotedAsNotMeasured)
+{
+    MakeCorpus();
+    // Four windows at most: the pitch trace takes one, so only three RMS traces follow it.
+    std::string views = "VK27PresetList\r\npreset:view=v\r\nF0Wnd\r\nCH=1\r\nend_F0Wnd\r\n";
+    for (int i = 0; i < 4; ++i)
+        views += "RMSWnd\r\nreadout=stats\r\nend_RMSWnd\r\n";
+    const std::string preset = Write("pitch.pre", views + "end_preset\r\n");
+    const std::string out = Folder / "out.dat";
+    ASSERT_EQ(Run({List, "--preset", preset, "--out", out}), 0);
+    EXPECT_EQ(Err.str(),
+              "vk27-cli measure: " + preset +
+                  ": note: the view's pitch trace is not measured here; its numbers are not in the lines\n");
+    std::string first = ReadAll(out);
+    first.resize(first.find('\n'));
+    // Mic's 3 endpoints, 3 traces of 4 statistics, the times and the title.
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), 3 + 12 + 2) << first;
+}
+
 TEST_F(CliMeasure, ShardsMergeIntoTheSingleRunsFile)
 {
     MakeCorpus();
