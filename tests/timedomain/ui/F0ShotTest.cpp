@@ -85,9 +85,10 @@ protected:
 
     void Grab(TWndHandle window, const char* name)
     {
-        if (const QByteArray dir = qgetenv("VK27_SCREENSHOT_DIR"); !dir.isEmpty())
+        if (const QByteArray dir = qgetenv("VK27_SCREENSHOT_DIR"); !dir.isEmpty()) {
             EXPECT_TRUE(Toolkit->TopLevelWidget(window)->grab().save(
                 QDir(QString::fromLocal8Bit(dir)).filePath(name)));
+        }
     }
 
     TScratchFolder Folder;
