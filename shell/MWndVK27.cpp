@@ -205,7 +205,7 @@ TMWndVK27::TMWndVK27(const std::string& startDir)
     links.HasNextWave = [this] { return GetMultiCh().HasNext(); };
     links.PostNextWave = [this] { PostCommand(cmd::kNext); };
     links.IsWaveListOpen = [this] { return IsWaveListOpen(); };
-    links.IsBusy = [] { return false; }; // no recording or measurement runs in the window yet
+    links.IsBusy = [this] { return Measuring; }; // no recording runs in the window yet
     links.PlayingChanged = [this](bool playing) { PlayingChanged(playing); };
     Playback = std::make_unique<TPlayWnd>(*this, GetMultiCh(), GetPlots().GetUpdList(), std::move(links),
                                           MakeAlsaPlayback(), &GetMultiCh().PlayNotify());
@@ -255,7 +255,9 @@ TMenuHandle TMWndVK27::BuildMenuBar()
 bool TMWndVK27::OnCreate()
 {
     PlayButton = CreateButton("Play", 0, 0, 40, kButtonHeight, Handle, cmd::kPlayInterval);
-    StatusLabel = CreateLabel("Auto filt", 192, 3, 40, kButtonHeight - 3, Handle);
+    // In the second row of the bar, between the scale panel (ending at 188) and the scroll bar
+    // (from 240 at the least): in the first the cursor panel would cover it.
+    StatusLabel = CreateLabel("Auto filt", 192, 27, 44, kButtonHeight - 3, Handle);
     PrevButton = CreateButton("Prev", 232, 0, 36, kButtonHeight, Handle, cmd::kPrev);
     NextButton = CreateButton("Next", 268, 0, 36, kButtonHeight, Handle, cmd::kNext);
     EnableControl(PrevButton, false);
@@ -298,7 +300,9 @@ void TMWndVK27::WaveOpened()
 
 void TMWndVK27::OpenFailed(const char* fileName)
 {
-    ShowOpenFailure(fileName != nullptr ? fileName : "");
+    // A hidden window asks no one; a sequence that reached the file ends there.
+    if (IsOnScreen())
+        ShowOpenFailure(fileName != nullptr ? fileName : "");
 }
 
 void TMWndVK27::OutOfMemory(std::int32_t channel)
@@ -420,17 +424,24 @@ void TMWndVK27::UpdateWaveCommands()
     EnableMenuItem(cmd::kNext, hasNext);
     EnableControl(NextButton, hasNext);
     const bool sequence = Playback && Playback->Commands().IsSequenceRunning();
-    EnableMenuItem(cmd::kPlaySequence, hasNext && !sequence);
+    EnableMenuItem(cmd::kPlaySequence, hasNext && !Measuring && !sequence);
     EnableMenuItem(cmd::kMeasureSequence, shown);
+    // Auto filt decides whether Prev, Next, Select wave and the sequences keep the filters of
+    // the wave shown: a choice only while a wave is.
+    EnableMenuItem(cmd::kAutoFilt, shown);
     // The copies of the display: a shown wave is what they copy.
     for (std::int32_t id : {cmd::kCopyImage, cmd::kCopyReadouts, cmd::kPrintImage})
         EnableMenuItem(id, shown);
     EnableMenuItem(cmd::kAddPlot, shown);
     EnableMenuItem(cmd::kAddIndex, shown);
     EnableMenuItem(cmd::kSelectWave, shown && !listOpen);
-    EnableMenuItem(cmd::kPlayToEnd, !listOpen && !sequence);
+    EnableMenuItem(cmd::kPlayToEnd, !listOpen && !Measuring && !sequence);
+    // A session's log takes the readouts of any wave shown, not only of its takes.
+    const bool inSession = !State.SessionLog.empty();
     SetMenuItemText(cmd::kLogReadouts, "Lo&g readouts");
-    EnableMenuItem(cmd::kLogReadouts, false);
+    EnableMenuItem(cmd::kLogReadouts, inSession && shown);
+    EnableMenuItem(cmd::kAnnotateLog, inSession);
+    EnableMenuItem(cmd::kViewLog, inSession);
 }
 
 void TMWndVK27::WaveChanged(const std::string& waveName)
@@ -533,6 +544,10 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
         GetMultiCh().Prev(AutoFilt);
         return;
     case cmd::kNext: {
+        if (Measuring) {
+            SequenceNext();
+            return;
+        }
         const bool stepped = GetMultiCh().Next(AutoFilt);
         if (Playback->Commands().IsSequenceRunning()) {
             if (stepped)
@@ -543,7 +558,11 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
         return;
     }
     case cmd::kPlayInterval:
-        Playback->Commands().Play(TPlayKind::Interval);
+        // The Play button is the measurement sequence's Stop while one runs.
+        if (Measuring)
+            CommandMeasureSequence();
+        else
+            Playback->Commands().Play(TPlayKind::Interval);
         return;
     case cmd::kPlayToEnd:
         Playback->Commands().Play(TPlayKind::ToEnd);
@@ -553,6 +572,21 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
         return;
     case cmd::kPlayStop:
         Playback->Commands().Stop();
+        return;
+    case cmd::kLogReadouts:
+        Log();
+        return;
+    case cmd::kViewLog:
+        CommandViewLog();
+        return;
+    case cmd::kMeasureSequence:
+        CommandMeasureSequence();
+        return;
+    case cmd::kMeasureStep:
+        MeasureStep();
+        return;
+    case cmd::kCopyFilter:
+        CommandCopyChannel();
         return;
     case cmd::kSelectWave:
         CommandSelectWave();
