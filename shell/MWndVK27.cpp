@@ -425,7 +425,7 @@ void TMWndVK27::UpdateWaveCommands()
     EnableControl(NextButton, hasNext);
     const bool sequence = Playback && Playback->Commands().IsSequenceRunning();
     EnableMenuItem(cmd::kPlaySequence, hasNext && !Measuring && !sequence);
-    EnableMenuItem(cmd::kMeasureSequence, shown);
+    EnableMenuItem(cmd::kMeasureSequence, shown && !sequence);
     // Auto filt decides whether Prev, Next, Select wave and the sequences keep the filters of
     // the wave shown: a choice only while a wave is.
     EnableMenuItem(cmd::kAutoFilt, shown);
