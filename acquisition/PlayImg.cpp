@@ -18,7 +18,8 @@ TPlayImg::~TPlayImg()
     StopPlaying();
 }
 
-void TPlayImg::SetDevice(std::unique_ptr<IAudioPlayback> device, std::string deviceName, std::string configText)
+void TPlayImg::SetDevice(std::unique_ptr<IAudioPlayback> device, std::string deviceName,
+                         std::string configText)
 {
     if (Opened || device == nullptr)
         return;
