@@ -4,6 +4,7 @@
 #include "shell/cli/CliEpochs.h"
 #include "shell/cli/CliFormants.h"
 #include "shell/cli/CliInfo.h"
+#include "shell/cli/CliGlottal.h"
 #include "shell/cli/CliJitter.h"
 #include "shell/cli/CliLabels.h"
 #include "shell/cli/CliOptions.h"
@@ -52,6 +53,7 @@ const TCliCommand kCommands[] = {
     {&kF0Syntax, RunF0},         {&kFormantsSyntax, RunFormants},       {&kInfoSyntax, RunInfo},
     {&kJitterSyntax, RunJitter}, {&kReadoutSyntax, RunReadout},         {&kRecordSyntax, RunRecord},
     {&kRmsSyntax, RunRms},       {&kSpectrogramSyntax, RunSpectrogram}, {&kLabelsSyntax, RunLabels},
+    {&kGlottalSyntax, RunGlottal},
 };
 
 /// Data of a file that fails after the file opened reads as zeros past the failure: every
