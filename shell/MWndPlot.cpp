@@ -452,6 +452,14 @@ std::int32_t TMWndPlot::OpenRmsTrace(IStrIn* reader, bool interactive)
     return OpenAnalysis(view.Get(), interactive);
 }
 
+std::int32_t TMWndPlot::OpenPitchTrace(IStrIn* reader, bool interactive)
+{
+    TRef<TGenView> view;
+    if (!Lib->MakeF0View(reader, 0, 0, view.Out()))
+        return 0;
+    return OpenAnalysis(view.Get(), interactive);
+}
+
 void TMWndPlot::CloseAnalysesFrom(std::int32_t i)
 {
     for (std::int32_t k = std::max(i, 1); k <= AnalysisCount; ++k) {

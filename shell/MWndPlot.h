@@ -167,6 +167,8 @@ public:
     std::int32_t OpenAnalysis(TGenView* view, bool interactive);
     /// An RMS trace from the settings lines of reader (nil: the defaults).
     std::int32_t OpenRmsTrace(IStrIn* reader, bool interactive);
+    /// A pitch trace from the settings lines of reader (nil: the defaults).
+    std::int32_t OpenPitchTrace(IStrIn* reader, bool interactive);
     /// Closes analysis windows i..AnalysisCount.
     void CloseAnalysesFrom(std::int32_t i);
     std::int32_t GetAnalysisCount() const { return AnalysisCount; }

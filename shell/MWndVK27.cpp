@@ -576,6 +576,11 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
         if (IsWaveShown())
             OpenRmsTrace(nullptr, true);
         return;
+    case cmd::kPitchTrace:
+        // The settings of the last F0Wnd section of a preset list.
+        if (IsWaveShown())
+            OpenPitchTrace(State.F0Section.Get(), true);
+        return;
     case cmd::kLabel:
         if (TLabelSupDlg* labels = IsWaveShown() ? ShowLabels() : nullptr)
             labels->ChooseFile(true);

@@ -15,8 +15,8 @@ constexpr std::int32_t kMaxViewVisits = TStrInList::kMaxEntries;
 // Windows this plot window does not make yet: their sections are cut out and left, so that the
 // lines inside are not read as lines of the view.
 constexpr const char* kWindowSections[][2] = {
-    {"F0Wnd", "end_F0Wnd"}, {"uglotWnd", "end_uglotWnd"},     {"integrator", "end_integrator"},
-    {"TFWnd", "end_TFWnd"}, {"ReadoutWnd", "end_ReadoutWnd"}, {"module:", "end_module"},
+    {"uglotWnd", "end_uglotWnd"},     {"integrator", "end_integrator"}, {"TFWnd", "end_TFWnd"},
+    {"ReadoutWnd", "end_ReadoutWnd"}, {"module:", "end_module"},
 };
 
 } // namespace
@@ -168,6 +168,14 @@ void TMWndPlot::ApplyViewLines(IStrInList& views, IStrIn& reader, TViewWalk& wal
             TRef<TGenView> view;
             if (section->GetSize() > 0)
                 Lib->MakeRMSView(section.Get(), view.Out());
+            PlaceAnalysis(view.Get(), walk);
+            continue;
+        }
+        if (std::strcmp(line, "F0Wnd") == 0) {
+            TRef<IStrIn> section = ReadSection(reader, "end_F0Wnd");
+            TRef<TGenView> view;
+            if (section->GetSize() > 0)
+                Lib->MakeF0View(section.Get(), 0, 0, view.Out());
             PlaceAnalysis(view.Get(), walk);
             continue;
         }
