@@ -84,7 +84,13 @@ int RunGlottal(std::span<const std::string_view> args, std::ostream& out, std::o
         return 1;
     }
     TRef<TWaveImg> trace = TWaveImg::Create(pipe.Get(), nullptr, 0);
-    while (trace->Fill(kGlotBlock)) {
+    // A file's frames all come at once: a pipe that stops delivering without ending is given up.
+    constexpr int kMaxIdleFills = 1000;
+    for (int idle = 0; idle < kMaxIdleFills;) {
+        const std::int32_t before = trace->GetFilled();
+        if (!trace->Fill(kGlotBlock))
+            break;
+        idle = trace->GetFilled() > before ? 0 : idle + 1;
     }
     if (!CliChannelsWhole(kGlottalSyntax.Command, *set, parsed->FileName, err))
         return 1;
