@@ -367,6 +367,28 @@ void TMWndPlot::FinishPlots()
     SetCursorShape(0);
 }
 
+void TMWndPlot::WaitUntilDone()
+{
+    Done = false;
+    Waiting = true;
+    while (!Done) {
+        const std::int32_t code = MessageLoop();
+        if (Done)
+            break;
+        // Not ours: a quit, which the loop outside must still see.
+        PostQuitMessage(code);
+        break;
+    }
+    Waiting = false;
+}
+
+void TMWndPlot::MarkDone()
+{
+    Done = true;
+    if (Waiting)
+        EndModal(1);
+}
+
 void TMWndPlot::ChannelsAdded()
 {
     WavePreset->ApplyToLast();
