@@ -3,6 +3,7 @@
 #include "shell/cli/CliConvert.h"
 #include "shell/cli/CliEpochs.h"
 #include "shell/cli/CliFormants.h"
+#include "shell/cli/CliGlottal.h"
 #include "shell/cli/CliInfo.h"
 #include "shell/cli/CliJitter.h"
 #include "shell/cli/CliLabels.h"
@@ -64,6 +65,7 @@ const TCliCommand kCommands[] = {
     {&kLabelsSyntax, RunLabels},
     {&kMeasureSyntax, RunMeasure},
     {&kPlaySyntax, RunPlay},
+    {&kGlottalSyntax, RunGlottal},
 };
 
 /// Data of a file that fails after the file opened reads as zeros past the failure: every
