@@ -78,13 +78,13 @@ public:
             Flush();
             TileFirst = x;
         }
-        // The tile holds its columns one after the other, top row first.
+        // The tile holds its columns one after the other, row 0 first.
         std::uint8_t* column =
             Tile.data() + static_cast<std::size_t>(TileCount) * static_cast<std::size_t>(Height);
         const std::int32_t shown = std::min(rows, Height);
         for (std::int32_t r = 0; r < shown; ++r)
-            column[Height - 1 - r] = static_cast<std::uint8_t>(2 * (grey[r] - kGreyBlack));
-        std::fill(column, column + (Height - shown), std::uint8_t{254});
+            column[r] = static_cast<std::uint8_t>(2 * (grey[r] - kGreyBlack));
+        std::fill(column + shown, column + Height, std::uint8_t{254});
         ++TileCount;
     }
     /// Puts the columns still in the tile into the image.
@@ -94,7 +94,7 @@ public:
             std::uint8_t* row = Pixels.data() +
                                 static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
                                 static_cast<std::size_t>(TileFirst);
-            const std::uint8_t* from = Tile.data() + y;
+            const std::uint8_t* from = Tile.data() + (Height - 1 - y);
             for (std::int32_t c = 0; c < TileCount; ++c)
                 row[c] = from[static_cast<std::size_t>(c) * static_cast<std::size_t>(Height)];
         }
