@@ -9,9 +9,11 @@ namespace vk27 {
 namespace {
 
 constexpr std::int32_t kMaxSide = 65535;
-// Each row as its difference from the row above, run-length coded at zlib's fastest level: the
-// neighbouring rows of a spectrogram are neighbouring frequencies, and a noisy image would keep
-// the string matcher of the other strategies searching longer than the image takes to compute.
+// Each row as its difference from the row above (the neighbouring rows of a spectrogram are
+// neighbouring frequencies), run-length coded at zlib's fastest level: the string matching of
+// the default strategy takes longer than the image takes to compute and finds little in a noisy
+// image, and Huffman codes alone leave a white stretch at an eighth of its size instead of next
+// to nothing.
 constexpr int kCompressionLevel = 1;
 
 /// libpng's errors end the write through the jump buffer; its warnings (none for these images)
