@@ -7,10 +7,12 @@
 #include "tests/support/FakeProcess.h"
 #include "tests/support/FakeWindowAdapter.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "ui/framework/DlgCtl.h"
 #include "ui/framework/GenDef.h"
 #include "ui/framework/MsgLoop.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
@@ -43,6 +45,17 @@ protected:
         const std::string path = Folder / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
+    }
+    /// The next dialog presses the control id (none for 0) after running look.
+    void Answer(std::int32_t id = IDOK, std::function<void(TWndHandle dialog)> look = {})
+    {
+        Fake.LoopScripts.push_back([id, look](TFakeWindowAdapter& fake) {
+            const TWndHandle dialog = fake.GetActiveWindow();
+            if (look)
+                look(dialog);
+            if (id != 0)
+                fake.ClickButton(GetControl(dialog, id));
+        });
     }
     static std::string Read(const std::string& path)
     {

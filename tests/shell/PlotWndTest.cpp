@@ -869,16 +869,6 @@ TEST_F(PlotWindow, AddedChannelAndViewMenuItemsApplyThePresets)
 /// The analysis windows of the plot window: their settings dialogs answered by loop scripts.
 class AnalysisWindows : public PlotWindow {
 protected:
-    /// The next dialog presses the control id (OK unless told), after running look.
-    void Answer(std::int32_t id = IDOK, std::function<void(TWndHandle dialog)> look = {})
-    {
-        Fake.LoopScripts.push_back([id, look](TFakeWindowAdapter& fake) {
-            const TWndHandle dialog = fake.GetActiveWindow();
-            if (look)
-                look(dialog);
-            fake.ClickButton(GetControl(dialog, id));
-        });
-    }
     /// Opens an RMS trace from the View menu, confirming its dialog.
     void OpenRms(std::int32_t answer = IDOK)
     {

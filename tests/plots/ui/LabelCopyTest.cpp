@@ -1,7 +1,7 @@
 // The label strip in the copies of the display, on the fake adapter: the copied image ends with
 // the strip's labels under the time axis, and the printout lists the labels of the cursor interval.
 #include "shell/MWndVK27.h"
-#include "tests/ScratchFolder.h"
+#include "tests/shell/MainWndFixture.h"
 #include "tests/support/FakeWindowAdapter.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "ui/framework/GenDef.h"
@@ -43,30 +43,16 @@ TEST(LabelLayout, TheStripTakes25RowsAboveTheReadoutRowsAndUnderTheWindowsAboveT
     }
 }
 
-class LabelCopyTest : public testing::Test {
+class LabelCopyTest : public TMainWndFixture {
 protected:
     LabelCopyTest()
     {
         std::filesystem::copy_file(std::string(VK27_EXAMPLES) + "/vowel_flow.wav", Folder / "take.wav");
         WriteBytes(Folder / "take.lbl", "   100.000\t  400.000\tonset\r\n   400.000\t  900.000\tvowel\r\n");
-        InstallPlatform(&Fake, &Prompter, nullptr);
-        Window = New<TMWndVK27>(Folder.Path.string());
-        Window->SetEndsMessageLoop(false);
-        EXPECT_TRUE(Window->CreateMainWindow());
-        Window->Show(true);
-        Fake.SetActiveWindow(Window->GetHandle());
         Fake.MoveWindow(Window->GetHandle(), 0, 0, 400, 300, true);
         EXPECT_TRUE(Window->OpenFile(Folder / "take.wav", false, false));
         Window->GetChannel(1)->SetCursor2(500 * 16);
         Window->GetChannel(1)->SetCursor1(450 * 16);
-    }
-    ~LabelCopyTest() override
-    {
-        if (Window->HasWindow())
-            Window->DestroyPlatformWindow();
-        Window.Reset();
-        InstallAccelerators({}, nullptr);
-        InstallPlatform(nullptr, nullptr, nullptr);
     }
     TMenuHandle Bar() { return Fake.GetMenu(Window->GetHandle()); }
     /// Texts drawn on a recording (the fake's recording handles lie above 0x20000000) or a page.
@@ -81,11 +67,6 @@ protected:
         }
         return texts;
     }
-
-    TScratchFolder Folder;
-    TFakeWindowAdapter Fake;
-    TScriptedPrompter Prompter;
-    TRef<TMWndVK27> Window;
 };
 
 TEST_F(LabelCopyTest, TheImageEndsWithTheLabelsAndThePrintoutListsThoseOfTheCursors)

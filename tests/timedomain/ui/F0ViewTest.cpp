@@ -4,7 +4,7 @@
 #include "timedomain/ui/F0View.h"
 
 #include "shell/MWndVK27.h"
-#include "tests/ScratchFolder.h"
+#include "tests/shell/MainWndFixture.h"
 #include "tests/support/FakeWindowAdapter.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/timedomain/EpochTestSource.h"
@@ -48,43 +48,14 @@ TRef<IStrIn> Settings(const std::string& lines)
     return OpenStrInFromMemory("VK27Settings\r\n" + lines, "VK27Settings");
 }
 
-class PitchWindow : public testing::Test {
+class PitchWindow : public TMainWndFixture {
 protected:
-    PitchWindow()
-    {
-        InstallPlatform(&Fake, &Prompter, nullptr);
-        Window = New<TMWndVK27>(Folder.Path.string());
-        Window->SetEndsMessageLoop(false);
-        EXPECT_TRUE(Window->CreateMainWindow());
-        Window->Show(true);
-        Fake.SetActiveWindow(Window->GetHandle());
-    }
-    ~PitchWindow() override
-    {
-        if (Window->HasWindow())
-            Window->DestroyPlatformWindow();
-        Window.Reset();
-        InstallAccelerators({}, nullptr);
-        InstallPlatform(nullptr, nullptr, nullptr);
-    }
-
     std::string OpenWave(const std::string& file, const std::string& channel = "mic")
     {
         const std::string path = Folder / file;
         WriteBytes(path, PulseWave(channel));
         EXPECT_TRUE(Window->OpenFile(path, false, false));
         return path;
-    }
-    /// The next dialog presses the control id after running look.
-    void Answer(std::int32_t id = IDOK, std::function<void(TWndHandle dialog)> look = {})
-    {
-        Fake.LoopScripts.push_back([id, look](TFakeWindowAdapter& fake) {
-            const TWndHandle dialog = fake.GetActiveWindow();
-            if (look)
-                look(dialog);
-            if (id != 0)
-                fake.ClickButton(GetControl(dialog, id));
-        });
     }
     /// Opens the pitch trace from the View menu, confirming its dialog.
     TF0View& OpenPitch()
@@ -116,11 +87,6 @@ protected:
         Answer(close, [this, id](TWndHandle dialog) { Fake.ClickButton(GetControl(dialog, id)); });
         Window->GetAnalysis(1)->OpenSettings();
     }
-
-    TScratchFolder Folder;
-    TFakeWindowAdapter Fake;
-    TScriptedPrompter Prompter;
-    TRef<TMWndVK27> Window;
 };
 
 TEST_F(PitchWindow, ComputedTraceHoldsTheRateOfThePulsesAndNamesItsFileAfterTheWave)
