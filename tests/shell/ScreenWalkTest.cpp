@@ -5,7 +5,7 @@
 #include "platform/qt/QtAdapter.h"
 #include "shell/MWndVK27.h"
 #include "tests/ScratchFolder.h"
-#include "tests/shell/QtSuite.h"
+#include "tests/shell/QtMainWndSuite.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/wavefile/WaveBytes.h"
 #include "ui/framework/GenDef.h"
@@ -34,39 +34,16 @@ namespace {
 
 constexpr std::int32_t kPanes = 4;
 
-class ScreenWalk : public TQtSuite {
+class ScreenWalk : public TQtMainWndSuite {
 protected:
     void SetUp() override
     {
-        OldPrompter = SetPrompter(&Prompter);
-        Toolkit = dynamic_cast<TQtWindowAdapter*>(WindowAdapter());
-        ASSERT_NE(Toolkit, nullptr);
-        Window = TRef<TMWndVK27>(New<TMWndVK27>(VK27_EXAMPLES));
-        Window->SetEndsMessageLoop(false);
-        ASSERT_TRUE(Window->CreateMainWindow());
-        Toolkit->MoveWindow(Window->GetHandle(), 0, 0, 900, 640, true);
-        Window->Show(true);
+        ASSERT_TRUE(OpenMainWindow(VK27_EXAMPLES));
         // Keys go to the active window (no window manager activates it under Xvfb).
         Toolkit->SetActiveWindow(Window->GetHandle());
         ASSERT_TRUE(RunUntil([&] { return Toolkit->GetActiveWindow() == Window->GetHandle(); }));
     }
-    void TearDown() override
-    {
-        if (Window && Window->HasWindow())
-            Window->DestroyPlatformWindow();
-        Window.Reset();
-        SetPrompter(OldPrompter);
-    }
 
-    static bool RunUntil(const std::function<bool()>& done)
-    {
-        for (int round = 0; round < 1000; ++round) {
-            if (done())
-                return true;
-            QTest::qWait(5);
-        }
-        return done();
-    }
     bool AllColumnsComputed()
     {
         TMultiChLink& plots = Window->GetPlots();
@@ -95,11 +72,6 @@ protected:
             EXPECT_TRUE(TopLevel()->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name)));
         }
     }
-
-    TQtWindowAdapter* Toolkit = nullptr;
-    TScriptedPrompter Prompter;
-    IPrompter* OldPrompter = nullptr;
-    TRef<TMWndVK27> Window;
 };
 
 TEST_F(ScreenWalk, OpenPlaceCursorsZoomAndScroll)

@@ -6,7 +6,7 @@
 #include "platform/qt/QtAdapter.h"
 #include "shell/MWndVK27.h"
 #include "tests/ScratchFolder.h"
-#include "tests/shell/QtSuite.h"
+#include "tests/shell/QtMainWndSuite.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "timedomain/ui/F0View.h"
 #include "timedomain/ui/ViewDlg.h"
@@ -27,35 +27,9 @@
 namespace vk27 {
 namespace {
 
-class PitchShot : public TQtSuite {
+class PitchShot : public TQtMainWndSuite {
 protected:
-    void SetUp() override
-    {
-        OldPrompter = SetPrompter(&Prompter);
-        Toolkit = dynamic_cast<TQtWindowAdapter*>(WindowAdapter());
-        ASSERT_NE(Toolkit, nullptr);
-        Window = TRef<TMWndVK27>(New<TMWndVK27>(Folder.Path.string()));
-        Window->SetEndsMessageLoop(false);
-        ASSERT_TRUE(Window->CreateMainWindow());
-        Toolkit->MoveWindow(Window->GetHandle(), 0, 0, 900, 640, true);
-        Window->Show(true);
-    }
-    void TearDown() override
-    {
-        if (Window && Window->HasWindow())
-            Window->DestroyPlatformWindow();
-        Window.Reset();
-        SetPrompter(OldPrompter);
-    }
-    static bool RunUntil(const std::function<bool()>& done)
-    {
-        for (int round = 0; round < 2000; ++round) {
-            if (done())
-                return true;
-            QTest::qWait(5);
-        }
-        return done();
-    }
+    void SetUp() override { ASSERT_TRUE(OpenMainWindow(Folder.Path.string())); }
     bool Drawn()
     {
         const TWaveSup& trace = Window->GetAnalysis(1)->GetPlot();
@@ -92,10 +66,6 @@ protected:
     }
 
     TScratchFolder Folder;
-    TQtWindowAdapter* Toolkit = nullptr;
-    TScriptedPrompter Prompter;
-    IPrompter* OldPrompter = nullptr;
-    TRef<TMWndVK27> Window;
 };
 
 TEST_F(PitchShot, EditedTraceOfSpeechIsSavedAndLoadedWithItsWave)
