@@ -1,6 +1,7 @@
 // Fuzz target over the files only libsndfile reads: the bytes are one file; each channel it
 // offers is opened, described and read for a few thousand samples, which must stay in the
 // model's 15 bits and never exceed the announced count.
+#include "tests/fuzz/FuzzSupport.h"
 #include "wave/WaveDef.h"
 #include "wavefile/ByteStream.h"
 #include "wavefile/SndFileIn.h"
@@ -13,11 +14,7 @@
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using vk27::fuzz::Check;
 
 /// Enough to pass a few blocks of any codec, little enough to keep each run short.
 constexpr std::int32_t kSamplesRead = 4096;
