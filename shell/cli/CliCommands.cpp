@@ -11,6 +11,7 @@
 #include "shell/cli/CliRecord.h"
 #include "shell/cli/CliRms.h"
 #include "shell/cli/CliSpectrogram.h"
+#include "shell/cli/CliSpectrum.h"
 #include "text/Numbers.h"
 #include "wavefile/GetWave.h"
 
@@ -48,10 +49,19 @@ int RunHelp(std::span<const std::string_view> args, std::ostream& out, std::ostr
 }
 
 const TCliCommand kCommands[] = {
-    {&kHelpSyntax, RunHelp},     {&kConvertSyntax, RunConvert},         {&kEpochsSyntax, RunEpochs},
-    {&kF0Syntax, RunF0},         {&kFormantsSyntax, RunFormants},       {&kInfoSyntax, RunInfo},
-    {&kJitterSyntax, RunJitter}, {&kReadoutSyntax, RunReadout},         {&kRecordSyntax, RunRecord},
-    {&kRmsSyntax, RunRms},       {&kSpectrogramSyntax, RunSpectrogram}, {&kLabelsSyntax, RunLabels},
+    {&kHelpSyntax, RunHelp},
+    {&kConvertSyntax, RunConvert},
+    {&kEpochsSyntax, RunEpochs},
+    {&kF0Syntax, RunF0},
+    {&kFormantsSyntax, RunFormants},
+    {&kInfoSyntax, RunInfo},
+    {&kJitterSyntax, RunJitter},
+    {&kReadoutSyntax, RunReadout},
+    {&kRecordSyntax, RunRecord},
+    {&kRmsSyntax, RunRms},
+    {&kSpectrogramSyntax, RunSpectrogram},
+    {&kLabelsSyntax, RunLabels},
+    {&kSpectrumSyntax, RunSpectrum},
 };
 
 /// Data of a file that fails after the file opened reads as zeros past the failure: every

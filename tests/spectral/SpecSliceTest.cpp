@@ -5,6 +5,7 @@
 
 #include "tests/spectral/SpectralTestUtil.h"
 #include "tests/spectral/VowelImage.h"
+#include "text/Numbers.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ using test::ImageOf;
 
 constexpr double kPeriodMs = 0.1; // 10 kHz
 
-/// The signal of make_slice.py, on the 16-bit grid of the image so that it is stored exactly.
+/// The signal of make_slice.py, on a grid of 2^-14 so that every image stores it exactly.
 std::vector<float> SliceSignal()
 {
     const std::vector<double> noise = test::Lcg(7, 4000);
@@ -27,7 +28,7 @@ std::vector<float> SliceSignal()
         const double t = static_cast<double>(i) / 10000.0;
         const double v = 0.3 * std::sin(2 * std::numbers::pi * 440 * t) +
                          0.1 * std::sin(2 * std::numbers::pi * 2300 * t) + 0.05 * noise[i];
-        x[i] = static_cast<float>(std::nearbyint(v * 32768.0) / 32768.0);
+        x[i] = static_cast<float>(std::nearbyint(v * 16384.0) / 16384.0);
     }
     return x;
 }
@@ -389,6 +390,30 @@ TEST(SpecSlice, CursorReadoutGivesAPeakOnlyAtALocalMaximum)
     slice.SetCursorBin(peak + 3);
     EXPECT_NEAR(slice.Result().CursorKHz, (peak + 3) / 102.4, 1e-12);
     EXPECT_LT(slice.Result().PeakKHz, 0.0);
+}
+
+TEST(SpecSlice, ResultTextOfAnAlignedWindowWithItsCursorReadout)
+{
+    TRef<TWaveImg> image = FilledImage(SliceSignal());
+    TSpecSliceSettings s;
+    s.AlignOn = true;
+    s.AlignFinal = true;
+    s.Kind = ESpecKind::Rect;
+    TSpecSlice slice;
+    EXPECT_EQ(slice.ResultText(), "");
+    (void)slice.Compute(*image, s, 500, 2100);
+    const std::string head = "Spec:dB\t" + FormatReal(slice.Result().LevelDb, 0, 1) + "\tenr\t" +
+                             FormatReal(slice.Result().MeasureDb, 0, 1) + "\tTw\t19.900\talign_final\r\n\r\n";
+    EXPECT_EQ(slice.ResultText(), head);
+    slice.SetCursorBin(20); // 195.3 Hz: on a slope of the 440 Hz peak
+    const std::string cursor = "kHz\t0.195\tdB\t" + FormatReal(slice.Result().Curve[20], 0, 1);
+    EXPECT_EQ(slice.ResultText(), head + cursor);
+    int peak = 40;
+    for (int k = 40; k < 50; ++k)
+        if (slice.Result().Curve[k] > slice.Result().Curve[peak])
+            peak = k;
+    slice.SetCursorBin(peak);
+    EXPECT_NE(slice.ResultText().find("\tpkHz\t0.4"), std::string::npos) << slice.ResultText();
 }
 
 } // namespace
