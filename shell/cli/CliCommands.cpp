@@ -49,18 +49,10 @@ int RunHelp(std::span<const std::string_view> args, std::ostream& out, std::ostr
 }
 
 const TCliCommand kCommands[] = {
-    {&kHelpSyntax, RunHelp},
-    {&kConvertSyntax, RunConvert},
-    {&kEpochsSyntax, RunEpochs},
-    {&kF0Syntax, RunF0},
-    {&kFormantsSyntax, RunFormants},
-    {&kInfoSyntax, RunInfo},
-    {&kJitterSyntax, RunJitter},
-    {&kReadoutSyntax, RunReadout},
-    {&kRecordSyntax, RunRecord},
-    {&kRmsSyntax, RunRms},
-    {&kSpectrogramSyntax, RunSpectrogram},
-    {&kLabelsSyntax, RunLabels},
+    {&kHelpSyntax, RunHelp},     {&kConvertSyntax, RunConvert},         {&kEpochsSyntax, RunEpochs},
+    {&kF0Syntax, RunF0},         {&kFormantsSyntax, RunFormants},       {&kInfoSyntax, RunInfo},
+    {&kJitterSyntax, RunJitter}, {&kReadoutSyntax, RunReadout},         {&kRecordSyntax, RunRecord},
+    {&kRmsSyntax, RunRms},       {&kSpectrogramSyntax, RunSpectrogram}, {&kLabelsSyntax, RunLabels},
     {&kSpectrumSyntax, RunSpectrum},
 };
 
