@@ -367,6 +367,28 @@ void TMWndPlot::FinishPlots()
     SetCursorShape(0);
 }
 
+void TMWndPlot::WaitUntilDone()
+{
+    Done = false;
+    Waiting = true;
+    while (!Done) {
+        const std::int32_t code = MessageLoop();
+        if (Done)
+            break;
+        // Not ours: a quit, which the loop outside must still see.
+        PostQuitMessage(code);
+        break;
+    }
+    Waiting = false;
+}
+
+void TMWndPlot::MarkDone()
+{
+    Done = true;
+    if (Waiting)
+        EndModal(1);
+}
+
 void TMWndPlot::ChannelsAdded()
 {
     WavePreset->ApplyToLast();
@@ -448,6 +470,14 @@ std::int32_t TMWndPlot::OpenRmsTrace(IStrIn* reader, bool interactive)
 {
     TRef<TGenView> view;
     if (!Lib->MakeRMSView(reader, view.Out()))
+        return 0;
+    return OpenAnalysis(view.Get(), interactive);
+}
+
+std::int32_t TMWndPlot::OpenPitchTrace(IStrIn* reader, bool interactive)
+{
+    TRef<TGenView> view;
+    if (!Lib->MakeF0View(reader, 0, 0, view.Out()))
         return 0;
     return OpenAnalysis(view.Get(), interactive);
 }

@@ -5,6 +5,8 @@
 
 #include "plots/ui/LabelDlg.h"
 #include "shell/BaseWnd.h"
+#include "shell/Measurement.h"
+#include "shell/ViewWalk.h"
 #include "shell/WavePreset.h"
 #include "text/StrDef.h"
 #include "timedomain/ui/VK27LibI.h"
@@ -85,9 +87,6 @@ struct TPlotLayout {
                                          double t2Ms, const std::vector<std::string>& readouts,
                                          const std::vector<std::string>& texts);
 
-/// The line of the cursor times, as FormatReadouts writes it.
-[[nodiscard]] std::string CursorTimesLine(double t1Ms, double t2Ms);
-
 /// The layout of the client area below the control bar (y 0..47): plots and analysis windows
 /// share the height above the time-frequency windows, a channel weighing 2 and an analysis
 /// window 3.
@@ -156,6 +155,24 @@ public:
     void CopyReadouts();
     /// What CopyReadouts puts on the clipboard (lines ended by CR LF).
     std::string ReadoutsText();
+    /// The readout texts of every source, refreshed, in the order logs and measurement lines
+    /// take them: channels 1..n, then the analysis windows.
+    std::vector<std::string> MeasuredReadouts();
+    /// The wave title the plot window shows: the wave's name, after its list's in angle brackets.
+    std::string WaveTitle();
+    /// Appends the log block (FormatLogBlock) of the readouts as they are now, and of the labels
+    /// over the cursor interval, to file; false, and nothing taken as logged, when it did not
+    /// reach the file.
+    bool LogReadouts(const std::string& file);
+    /// Appends one measurement line (FormatMeasurementLine) of the readouts as they are now and
+    /// the wave title to file, creating it; false when the line did not reach the file.
+    bool AppendMeasurement(const std::string& file);
+    /// Runs the messages until MarkDone (blocking automation calls wait for a sequence so);
+    /// a quit taken meanwhile ends the wait and is posted again for the loop outside.
+    void WaitUntilDone();
+    /// Ends WaitUntilDone.
+    void MarkDone();
+    bool IsDone() const { return Done; }
     /// The display stacked from y 0 at scale (the plots, then their time axis) on draw; answers
     /// the height. An unattached draw only measures.
     std::int32_t DrawImage(TWndDraw& draw, std::int32_t scale);
@@ -167,6 +184,8 @@ public:
     std::int32_t OpenAnalysis(TGenView* view, bool interactive);
     /// An RMS trace from the settings lines of reader (nil: the defaults).
     std::int32_t OpenRmsTrace(IStrIn* reader, bool interactive);
+    /// A pitch trace from the settings lines of reader (nil: the defaults).
+    std::int32_t OpenPitchTrace(IStrIn* reader, bool interactive);
     /// Closes analysis windows i..AnalysisCount.
     void CloseAnalysesFrom(std::int32_t i);
     std::int32_t GetAnalysisCount() const { return AnalysisCount; }
@@ -236,12 +255,8 @@ private:
     std::vector<std::string> PlotReadouts();
     /// The readout text of every analysis window, after the pending steps ran.
     std::vector<std::string> AnalysisReadouts();
-    /// One top-level test or apply of a view: the views being walked now, innermost last (a
-    /// view that names one of them is skipped, so that views naming each other end), and the
-    /// sections visited so far (bounding the work of views that name many others by name).
-    struct TViewWalk {
-        std::vector<std::int32_t> InProgress;
-        std::int32_t Visits = 0;
+    /// One top-level test or apply of a view: the views it visits, and where its analyses go.
+    struct TViewWalk : TViewVisits {
         bool FirstAnalysis = false; ///< the next analysis replaces the windows after Position
         std::int32_t Position = 0;  ///< analysis windows placed so far
     };
@@ -274,6 +289,8 @@ private:
     // Turns of the wheel short of a notch, scrolling and zooming apart.
     std::int32_t ScrollWheelRest = 0;
     std::int32_t ZoomWheelRest = 0;
+    bool Done = true;     ///< ends WaitUntilDone
+    bool Waiting = false; ///< WaitUntilDone runs
 };
 
 } // namespace vk27

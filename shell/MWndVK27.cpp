@@ -241,7 +241,9 @@ TMenuHandle TMWndVK27::BuildMenuBar()
 bool TMWndVK27::OnCreate()
 {
     PlayButton = CreateButton("Play", 0, 0, 40, kButtonHeight, Handle, cmd::kPlayInterval);
-    StatusLabel = CreateLabel("Auto filt", 192, 3, 40, kButtonHeight - 3, Handle);
+    // In the second row of the bar, between the scale panel (ending at 188) and the scroll bar
+    // (from 240 at the least): in the first the cursor panel would cover it.
+    StatusLabel = CreateLabel("Auto filt", 192, 27, 44, kButtonHeight - 3, Handle);
     PrevButton = CreateButton("Prev", 232, 0, 36, kButtonHeight, Handle, cmd::kPrev);
     NextButton = CreateButton("Next", 268, 0, 36, kButtonHeight, Handle, cmd::kNext);
     EnableControl(PrevButton, false);
@@ -284,7 +286,9 @@ void TMWndVK27::WaveOpened()
 
 void TMWndVK27::OpenFailed(const char* fileName)
 {
-    ShowOpenFailure(fileName != nullptr ? fileName : "");
+    // A hidden window asks no one; a sequence that reached the file ends there.
+    if (IsOnScreen())
+        ShowOpenFailure(fileName != nullptr ? fileName : "");
 }
 
 void TMWndVK27::OutOfMemory(std::int32_t channel)
@@ -405,17 +409,24 @@ void TMWndVK27::UpdateWaveCommands()
     EnableControl(PrevButton, hasPrev);
     EnableMenuItem(cmd::kNext, hasNext);
     EnableControl(NextButton, hasNext);
-    EnableMenuItem(cmd::kPlaySequence, hasNext);
+    EnableMenuItem(cmd::kPlaySequence, hasNext && !Measuring);
     EnableMenuItem(cmd::kMeasureSequence, shown);
+    // Auto filt decides whether Prev, Next, Select wave and the sequences keep the filters of
+    // the wave shown: a choice only while a wave is.
+    EnableMenuItem(cmd::kAutoFilt, shown);
     // The copies of the display: a shown wave is what they copy.
     for (std::int32_t id : {cmd::kCopyImage, cmd::kCopyReadouts, cmd::kPrintImage})
         EnableMenuItem(id, shown);
     EnableMenuItem(cmd::kAddPlot, shown);
     EnableMenuItem(cmd::kAddIndex, shown);
     EnableMenuItem(cmd::kSelectWave, shown && !listOpen);
-    EnableMenuItem(cmd::kPlayToEnd, !listOpen);
+    EnableMenuItem(cmd::kPlayToEnd, !listOpen && !Measuring);
+    // A session's log takes the readouts of any wave shown, not only of its takes.
+    const bool inSession = !State.SessionLog.empty();
     SetMenuItemText(cmd::kLogReadouts, "Lo&g readouts");
-    EnableMenuItem(cmd::kLogReadouts, false);
+    EnableMenuItem(cmd::kLogReadouts, inSession && shown);
+    EnableMenuItem(cmd::kAnnotateLog, inSession);
+    EnableMenuItem(cmd::kViewLog, inSession);
 }
 
 void TMWndVK27::WaveChanged(const std::string& waveName)
@@ -518,7 +529,30 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
         GetMultiCh().Prev(AutoFilt);
         return;
     case cmd::kNext:
-        GetMultiCh().Next(AutoFilt);
+        if (Measuring)
+            SequenceNext();
+        else
+            GetMultiCh().Next(AutoFilt);
+        return;
+    case cmd::kPlayInterval:
+        // The Play button is the sequence's Stop while one runs.
+        if (Measuring)
+            CommandMeasureSequence();
+        return;
+    case cmd::kLogReadouts:
+        Log();
+        return;
+    case cmd::kViewLog:
+        CommandViewLog();
+        return;
+    case cmd::kMeasureSequence:
+        CommandMeasureSequence();
+        return;
+    case cmd::kMeasureStep:
+        MeasureStep();
+        return;
+    case cmd::kCopyFilter:
+        CommandCopyChannel();
         return;
     case cmd::kSelectWave:
         CommandSelectWave();
@@ -575,6 +609,11 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
     case cmd::kRmsTrace:
         if (IsWaveShown())
             OpenRmsTrace(nullptr, true);
+        return;
+    case cmd::kPitchTrace:
+        // The settings of the last F0Wnd section of a preset list.
+        if (IsWaveShown())
+            OpenPitchTrace(State.F0Section.Get(), true);
         return;
     case cmd::kLabel:
         if (TLabelSupDlg* labels = IsWaveShown() ? ShowLabels() : nullptr)

@@ -75,6 +75,8 @@ inline constexpr std::int32_t kFilterModule1 = 801; ///< 801-816
 inline constexpr std::int32_t kAbout = 901;
 /// Posted after the windows changed: the View menu and the button bar are rebuilt.
 inline constexpr std::int32_t kRebuildViewMenu = 10020;
+/// Posted by the measurement sequence once a wave is shown: its line is measured.
+inline constexpr std::int32_t kMeasureStep = 10021;
 } // namespace cmd
 
 inline constexpr std::int32_t kMainWidth = 500;
@@ -117,6 +119,22 @@ public:
     /// "File not found", OK and Cancel.
     void ShowOpenFailure(const std::string& name);
 
+    /// Log readouts: the log block appended to the session log and the wave and cursor interval
+    /// to the session's measure.lst. False, with "Unable to write " + the log's name said and
+    /// the log still pending, when the block did not reach the log.
+    bool Log();
+    /// Starts the measurement sequence on the wave shown, one line a wave into file (appended):
+    /// each wave is measured, then the next opens, until the last, a wave that fails to open,
+    /// a refusal, or the sequence's own Stop. False when no wave is shown or one runs already.
+    bool StartMeasureSequence(const std::string& file);
+    /// Ends the running sequence (measuring and stepPending cleared, Play back, MarkDone).
+    void EndMeasureSequence();
+    bool IsMeasuring() const { return Measuring; }
+    const std::string& GetSequenceFile() const { return SequenceFile; }
+    /// Whether the window is on screen. A hidden window (run for automation) never waits for
+    /// an answer: where it would ask, the sequence ends, and what it would say goes unsaid.
+    bool IsOnScreen();
+
     /// The recording preset kept by the shell for matching opened waves; the set has its own.
     IRecPreset& GetRecPreset() { return *RecPreset; }
     ICalPreset& GetCalPreset() { return *CalPreset; }
@@ -145,6 +163,8 @@ public:
     void SetRebuilt() override;
     void WaveOpened() override;
     void OpenFailed(const char* fileName) override;
+    /// A pending log is written before the data shown goes.
+    bool MayDiscard() override;
     /// Says, once the current step is done, which channels found no memory for their samples.
     void OutOfMemory(std::int32_t channel) override;
 
@@ -178,6 +198,17 @@ private:
     void CommandExportHeader();
     void CommandAbout();
     void ToggleAutoFilt();
+    void CommandViewLog();
+    void CommandMeasureSequence();
+    /// The sequence's line for the wave shown; then Next, or the end.
+    void MeasureStep();
+    /// Next within the sequence: a wave whose channels differ (count, a name or a unit) is
+    /// measured only when the user agrees.
+    void SequenceNext();
+    /// Copy: the selected channel again, through the identity filter, as a new channel.
+    void CommandCopyChannel();
+    /// A box that waits for no one when the window is hidden (then the answer is Cancel).
+    std::int32_t Ask(const std::string& text, const std::string& caption, std::uint32_t flags);
     void TogglePlayMode(std::int32_t mode);
 
     TShellState State;
@@ -204,6 +235,9 @@ private:
     std::int32_t NextDelayMs = 0;
     std::int32_t PlayMode = 0; ///< 0 all channels, 1 mono only, 2 binaural
     bool AutoFilt = false;     ///< "A&uto filt" is checked: Prev and Next keep the filters
+    std::string SequenceFile;  ///< data file of the running measurement sequence
+    bool Measuring = false;    ///< a measurement sequence runs
+    bool StepPending = false;  ///< its next line is posted
 
     std::vector<std::int32_t> ShortChannels; ///< found no memory, not yet told
     TInvokeTimer ShortReport;

@@ -11,6 +11,9 @@
 namespace vk27 {
 namespace {
 
+// The title comes back through a fixed buffer: a list's name and a path, never longer than this.
+constexpr std::int32_t kTitleLength = 8192;
+
 std::int32_t ClampTo32(double value)
 {
     constexpr double kMax = std::numeric_limits<std::int32_t>::max();
@@ -23,11 +26,6 @@ std::int32_t ClampTo32(double value)
 }
 
 } // namespace
-
-std::string CursorTimesLine(double t1Ms, double t2Ms)
-{
-    return "Initl\t" + FormatReal(t1Ms, 0, 3) + "\tFinal\t" + FormatReal(t2Ms, 0, 3) + "\tms";
-}
 
 std::string FormatReadouts(bool channelsExist, std::string_view status, double t1Ms, double t2Ms,
                            const std::vector<std::string>& readouts, const std::vector<std::string>& texts)
@@ -85,6 +83,40 @@ std::string TMWndPlot::ReadoutsText()
         readouts.push_back(std::move(text));
     return FormatReadouts(ChannelCount() > 0, StatusText, GetCursor1() * period, GetCursor2() * period,
                           readouts, LabelReadouts());
+}
+
+std::vector<std::string> TMWndPlot::MeasuredReadouts()
+{
+    std::vector<std::string> readouts = PlotReadouts();
+    for (std::string& text : AnalysisReadouts())
+        readouts.push_back(std::move(text));
+    return readouts;
+}
+
+std::string TMWndPlot::WaveTitle()
+{
+    std::string title(kTitleLength, '\0');
+    MultiCh->GetTitle(title.data(), kTitleLength);
+    title.resize(std::char_traits<char>::length(title.c_str()));
+    return title;
+}
+
+bool TMWndPlot::LogReadouts(const std::string& file)
+{
+    const double period = GetSamplePeriod();
+    // The labels over the interval are logged with the readouts.
+    std::vector<std::string> readouts = MeasuredReadouts();
+    for (std::string& text : LabelReadouts())
+        readouts.push_back(std::move(text));
+    return AppendToFile(file, FormatLogBlock(GetCursor1() * period, GetCursor2() * period, readouts));
+}
+
+bool TMWndPlot::AppendMeasurement(const std::string& file)
+{
+    const double period = GetSamplePeriod();
+    const std::vector<std::string> readouts = MeasuredReadouts();
+    return AppendToFile(
+        file, FormatMeasurementLine(readouts, GetCursor1() * period, GetCursor2() * period, WaveTitle()));
 }
 
 void TMWndPlot::CopyReadouts()

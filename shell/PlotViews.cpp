@@ -8,15 +8,12 @@ namespace vk27 {
 namespace {
 
 constexpr std::int32_t kLineLength = 256;
-// Sections one top-level test or apply visits at most, as many as a list holds: views that
-// name many others by name could otherwise branch without end, each path a new chain.
-constexpr std::int32_t kMaxViewVisits = TStrInList::kMaxEntries;
 
 // Windows this plot window does not make yet: their sections are cut out and left, so that the
 // lines inside are not read as lines of the view.
 constexpr const char* kWindowSections[][2] = {
-    {"F0Wnd", "end_F0Wnd"}, {"uglotWnd", "end_uglotWnd"},     {"integrator", "end_integrator"},
-    {"TFWnd", "end_TFWnd"}, {"ReadoutWnd", "end_ReadoutWnd"}, {"module:", "end_module"},
+    {"uglotWnd", "end_uglotWnd"},     {"integrator", "end_integrator"}, {"TFWnd", "end_TFWnd"},
+    {"ReadoutWnd", "end_ReadoutWnd"}, {"module:", "end_module"},
 };
 
 } // namespace
@@ -30,14 +27,9 @@ bool TMWndPlot::ViewMatches(IStrInList& views, std::int32_t index)
 bool TMWndPlot::MatchesView(IStrInList& views, std::int32_t index, TViewWalk& walk)
 {
     // A view already being tested (it names itself, or one that names it back) adds nothing.
-    if (std::find(walk.InProgress.begin(), walk.InProgress.end(), index) != walk.InProgress.end())
-        return true;
-    if (++walk.Visits > kMaxViewVisits)
-        return true;
     TRef<IStrIn> reader;
-    if (!views.GetItem(index, reader.Out()))
+    if (!walk.Enter(views, index, reader))
         return true;
-    walk.InProgress.push_back(index);
     const std::int32_t count = ChannelCount();
     std::int32_t remembered = 0; // CH= channel, 0 for none
     std::int32_t excluded = 0;
@@ -49,13 +41,9 @@ bool TMWndPlot::MatchesView(IStrInList& views, std::int32_t index, TViewWalk& wa
             break;
         std::int32_t n = 0;
         const char* rest = nullptr;
-        if (MatchInt(line, "view=", n)) {
-            matches = MatchesView(views, n, walk);
-        } else if (MatchKey(line, "view_name=", rest)) {
-            const std::string name = rest;
-            for (std::int32_t k = 1; k <= views.Count() && matches; ++k)
-                if (name == views.GetName(k))
-                    matches = MatchesView(views, k, walk);
+        if (std::vector<std::int32_t> named; NamedViews(line, views, named)) {
+            for (std::size_t k = 0; k < named.size() && matches; ++k)
+                matches = MatchesView(views, named[k], walk);
         } else if (MatchInt(line, "CH=", n)) {
             if (n > count)
                 matches = false;
@@ -79,7 +67,7 @@ bool TMWndPlot::MatchesView(IStrInList& views, std::int32_t index, TViewWalk& wa
                 matches = false;
         }
     }
-    walk.InProgress.pop_back();
+    walk.Leave();
     return matches;
 }
 
@@ -113,16 +101,11 @@ void TMWndPlot::PlaceAnalysis(TGenView* view, TViewWalk& walk)
 
 void TMWndPlot::ApplyView(IStrInList& views, std::int32_t index, TViewWalk& walk)
 {
-    if (std::find(walk.InProgress.begin(), walk.InProgress.end(), index) != walk.InProgress.end())
-        return;
-    if (++walk.Visits > kMaxViewVisits)
-        return;
     TRef<IStrIn> reader;
-    if (!views.GetItem(index, reader.Out()))
+    if (!walk.Enter(views, index, reader))
         return;
-    walk.InProgress.push_back(index);
     ApplyViewLines(views, *reader, walk);
-    walk.InProgress.pop_back();
+    walk.Leave();
 }
 
 void TMWndPlot::ApplyViewLines(IStrInList& views, IStrIn& reader, TViewWalk& walk)
@@ -132,17 +115,10 @@ void TMWndPlot::ApplyViewLines(IStrInList& views, IStrIn& reader, TViewWalk& wal
         reader.ReadLine(line, kLineLength);
         if (line[0] == '\0')
             return;
-        std::int32_t n = 0;
         const char* rest = nullptr;
-        if (MatchInt(line, "view=", n)) {
-            ApplyView(views, n, walk);
-            continue;
-        }
-        if (MatchKey(line, "view_name=", rest)) {
-            const std::string name = rest;
-            for (std::int32_t k = 1; k <= views.Count(); ++k)
-                if (name == views.GetName(k))
-                    ApplyView(views, k, walk);
+        if (std::vector<std::int32_t> named; NamedViews(line, views, named)) {
+            for (std::int32_t k : named)
+                ApplyView(views, k, walk);
             continue;
         }
         if (MatchKey(line, "wave_plot:CHname=", rest)) {
@@ -168,6 +144,14 @@ void TMWndPlot::ApplyViewLines(IStrInList& views, IStrIn& reader, TViewWalk& wal
             TRef<TGenView> view;
             if (section->GetSize() > 0)
                 Lib->MakeRMSView(section.Get(), view.Out());
+            PlaceAnalysis(view.Get(), walk);
+            continue;
+        }
+        if (std::strcmp(line, "F0Wnd") == 0) {
+            TRef<IStrIn> section = ReadSection(reader, "end_F0Wnd");
+            TRef<TGenView> view;
+            if (section->GetSize() > 0)
+                Lib->MakeF0View(section.Get(), 0, 0, view.Out());
             PlaceAnalysis(view.Get(), walk);
             continue;
         }

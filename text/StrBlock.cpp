@@ -186,6 +186,23 @@ TRef<TStrBlock> LoadStrBlock(const std::string& fileName, std::string_view signa
     return LoadStrBlockFromFile(fd, signature);
 }
 
+TRef<TStrBlock> LoadPlainText(const std::string& fileName)
+{
+    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    TFileCloser closer(fd);
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxStrBlockSize)
+        return {};
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    const std::int64_t got = ReadAt(fd, bytes.data(), info.st_size, 0);
+    if (got < 0)
+        return {};
+    bytes.resize(static_cast<std::size_t>(got));
+    return TRef<TStrBlock>(New<TStrBlock>(bytes));
+}
+
 TRef<TStrBlock> LoadStrBlockFromFile(int fd, std::string_view signature)
 {
     struct stat info {};

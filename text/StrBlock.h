@@ -75,6 +75,10 @@ TRef<TStrBlock> LoadStrBlockFromMemory(std::string_view bytes, std::string_view 
 /// larger than kMaxStrBlockSize.
 TRef<TStrBlock> LoadStrBlock(const std::string& fileName, std::string_view signature);
 
+/// The whole of a text file that has no signature line (a pitch file): the same checks as
+/// LoadStrBlock; nothing when it cannot be read. An empty file gives an empty block.
+TRef<TStrBlock> LoadPlainText(const std::string& fileName);
+
 /// LoadStrBlock over a file already open for reading (fd stays open): a read error, as any
 /// other failure, gives nothing.
 TRef<TStrBlock> LoadStrBlockFromFile(int fd, std::string_view signature);

@@ -42,10 +42,10 @@ constexpr std::int64_t kMostSamplesPerByte = 4096;
 /// Chunks walked at most before a RIFF or IFF file is taken as it stands.
 constexpr std::int32_t kMostChunks = 4096;
 
-/// Whether every chunk of a RIFF (or RIFX, or IFF "FORM") file before its sample data lies
-/// inside the file. libsndfile walks a chunk such as LIST byte by byte whatever length it claims,
-/// which takes minutes for a hostile 4 GB one; the sample chunk may run past the end (a recorder
-/// that died leaves such files), the data of other chunks may not.
+/// Whether every chunk of a RIFF (or RIFX, or IFF "FORM") file lies inside the file, but for a
+/// sample chunk that runs past the end (a recorder that died leaves such files). libsndfile walks
+/// a chunk such as LIST byte by byte whatever length it claims, which takes minutes for a hostile
+/// 4 GB one, before or after the samples.
 bool ChunksLieInside(TByteStream& stream)
 {
     const std::int64_t size = stream.Size();
@@ -67,16 +67,19 @@ bool ChunksLieInside(TByteStream& stream)
         stream.Read(chunk, sizeof chunk, got);
         if (got != 8)
             return false;
-        if (std::memcmp(chunk, "data", 4) == 0 || std::memcmp(chunk, "SSND", 4) == 0)
-            return true;
         const std::uint32_t length = bigEndian
                                          ? (std::uint32_t{chunk[4]} << 24 | std::uint32_t{chunk[5]} << 16 |
                                             std::uint32_t{chunk[6]} << 8 | chunk[7])
                                          : (std::uint32_t{chunk[7]} << 24 | std::uint32_t{chunk[6]} << 16 |
                                             std::uint32_t{chunk[5]} << 8 | chunk[4]);
-        at += 8 + static_cast<std::int64_t>(length) + (length & 1);
-        if (at > size)
+        const std::int64_t end = at + 8 + static_cast<std::int64_t>(length);
+        const bool samples = std::memcmp(chunk, "data", 4) == 0 || std::memcmp(chunk, "SSND", 4) == 0;
+        // Samples that run to the end leave no chunk after them to walk; a last pad byte may be missing.
+        if (samples && end >= size)
+            return true;
+        if (end > size)
             return false;
+        at = end + (length & 1);
     }
     return true;
 }

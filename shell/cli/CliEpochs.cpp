@@ -4,6 +4,7 @@
 #include "platform/module/ModuleLoader.h"
 #include "shell/cli/CliWave.h"
 #include "text/Numbers.h"
+#include "timedomain/F0File.h"
 #include "timedomain/F0Pipes.h"
 #include "wave/WaveObj.h"
 
@@ -19,6 +20,8 @@ struct TEpochArgs {
     std::string FileName;
     std::int32_t Channel = 1;
     std::string Finder{kBuiltinFinderName};
+    std::string OutName;  ///< f0 only: the pitch file to write
+    std::string ReadName; ///< f0 only: the pitch file to read
 };
 
 std::optional<TEpochArgs> ParseArgs(const TCliSyntax& syntax, std::span<const std::string_view> args,
@@ -28,9 +31,15 @@ std::optional<TEpochArgs> ParseArgs(const TCliSyntax& syntax, std::span<const st
     const TCliOption options[] = {
         TCliOption::Int("--channel", parsed.Channel, 1, kMaxChannels),
         TCliOption::Text("--finder", parsed.Finder),
+        TCliOption::Text("--out", parsed.OutName),
+        TCliOption::Text("--read", parsed.ReadName),
     };
+    // The pitch-file options are the f0 command's.
+    const std::span<const TCliOption> table = syntax.Command == kF0Syntax.Command
+                                                  ? std::span<const TCliOption>(options)
+                                                  : std::span<const TCliOption>(options, 2);
     std::vector<std::string> files;
-    if (!ParseCliArgs(syntax, options, args, files, err))
+    if (!ParseCliArgs(syntax, table, args, files, err))
         return std::nullopt;
     if (parsed.Finder != kBuiltinFinderName && EpochFinderModuleFile(parsed.Finder).empty()) {
         CliError(err, syntax.Command) << "--finder: bad finder name '" << parsed.Finder << "'\n";
@@ -132,32 +141,38 @@ int RunF0(std::span<const std::string_view> args, std::ostream& out, std::ostrea
     TOpened opened;
     if (const int code = Open(kF0Syntax.Command, *parsed, err, env, loader, moduleFolders, opened); code != 0)
         return code;
-    TRef<TEpochF0> pipe = New<TEpochF0>(opened.Finder.Get());
-    pipe->Connect(opened.HighPass.Get(), 0);
+    TRef<TEpochF0> finderPipe = New<TEpochF0>(opened.Finder.Get());
+    finderPipe->Connect(opened.HighPass.Get(), 0);
+    TRef<IWavePipe> pipe(finderPipe.Get());
+    if (!parsed->ReadName.empty()) {
+        // The grid is the one the finder would compute on; the file takes the finder's place.
+        TRef<IWaveDescriptorC> grid;
+        finderPipe->GetDescriptor(grid.Out());
+        TRef<TGetF0> file = TGetF0::Open(parsed->ReadName, grid.Get());
+        if (!file) {
+            CliError(err, kF0Syntax.Command, parsed->ReadName) << "cannot be read\n";
+            return 1;
+        }
+        pipe.Reset(file.Get());
+    }
     TRef<TWaveObj> trace = New<TWaveObj>();
     trace->SetSource(pipe.Get(), 0, true);
+    finderPipe.Reset();
     IWaveImg* image = trace->GetImage();
     const std::int32_t count = image->GetCount();
-    // The image asks in steps; each step moves the finder on until it has no source left.
-    for (std::int64_t steps = 0; !opened.Finder->AtEnd() && image->GetFilled() < count && steps < count + 16;
-         ++steps)
-        image->Fill(count - image->GetFilled());
+    // The image asks in steps; each step moves the finder on until it has no source left, and
+    // the image lets its pipe go once it is full or the pipe has no more.
+    for (std::int64_t steps = 0; image->GetFilled() < count && steps < count + 16; ++steps)
+        if (!image->Fill(count - image->GetFilled()))
+            break;
     const double dtMs = image->GetSamplePeriod();
-    // As a pitch file is written: a line per run of equal values, the last run included.
-    float current = count > 0 ? image->GetValue(0) : 0.0f;
-    std::int32_t runStart = 0;
-    const auto line = [&](std::int32_t start, float value) {
-        out << FormatReal(start * dtMs, 0, 3) << '\t' << FormatReal(value, 0, 3) << '\n';
-    };
-    for (std::int32_t i = 1; i < count; ++i) {
-        const float v = image->GetValue(i);
-        if (v == current)
-            continue;
-        line(runStart, current);
-        runStart = i;
-        current = v;
+    const std::vector<TF0Run> runs = F0Runs(*image);
+    for (const TF0Run& run : runs)
+        out << F0Line(run, dtMs) << '\n';
+    if (!parsed->OutName.empty() && !WriteF0File(parsed->OutName, runs, dtMs)) {
+        CliError(err, kF0Syntax.Command, parsed->OutName) << "cannot be written\n";
+        return 1;
     }
-    line(runStart, current);
     return CliChannelsWhole(kF0Syntax.Command, *opened.Set, parsed->FileName, err) ? 0 : 1;
 }
 

@@ -18,8 +18,9 @@ inline constexpr double kCliF0CeilingHz = 2000.0;
 
 inline constexpr TCliSyntax kEpochsSyntax{"epochs", "FILE [--channel N] [--finder builtin|strict]",
                                           "epochs: start ms, length ms, F0 Hz"};
-inline constexpr TCliSyntax kF0Syntax{"f0", "FILE [--channel N] [--finder builtin|strict]",
-                                      "F0 channel as a pitch file: start ms, Hz per run"};
+inline constexpr TCliSyntax kF0Syntax{
+    "f0", "FILE [--channel N] [--finder builtin|strict] [--out PITCHFILE] [--read PITCHFILE]",
+    "F0 channel as a pitch file: start ms, Hz per run"};
 
 /// The --finder name of the system's finder: the external component when loader gives one, else
 /// the built-in one. Any other name is a finder module in the plug-in folders
@@ -38,7 +39,11 @@ int RunEpochs(std::span<const std::string_view> args, std::ostream& out, std::os
 int RunEpochs(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
 
 /// FILE [--channel N]: the F0 channel of channel N as a pitch file holds it, one line per run of
-/// equal values: start in ms (3 decimals), a tab, F0 in Hz (3 decimals). Exit codes as RunEpochs.
+/// equal values: start in ms (3 decimals), a tab, F0 in Hz (3 decimals). --out PITCHFILE also
+/// writes them to that pitch file as the pitch window saves it (CR LF; the old file is replaced
+/// only by a whole new one). --read PITCHFILE prints instead the runs that pitch file gives on
+/// the channel's F0 grid, as the pitch window loads it. Exit codes as RunEpochs; 1 too when the
+/// pitch file cannot be written or read.
 int RunF0(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
           const TWaveReadEnv& env, IEpochFinderLoader* loader,
           std::span<const std::string> moduleFolders = {});

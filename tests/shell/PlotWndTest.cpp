@@ -4,6 +4,7 @@
 #include "shell/MWndVK27.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/ScratchFolder.h"
+#include "tests/shell/MainWndFixture.h"
 #include "tests/support/FakeWindowAdapter.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/wavefile/WaveBytes.h"
@@ -217,37 +218,8 @@ TRef<IStrIn> Settings(const std::string& lines)
     return OpenStrInFromMemory("VK27Settings\r\n" + lines, "VK27Settings");
 }
 
-class PlotWindow : public testing::Test {
+class PlotWindow : public TMainWndFixture {
 protected:
-    PlotWindow()
-    {
-        InstallPlatform(&Fake, &Prompter, nullptr);
-        Window = New<TMWndVK27>(Folder.Path.string());
-        Window->SetEndsMessageLoop(false);
-        EXPECT_TRUE(Window->CreateMainWindow());
-        Window->Show(true);
-        Fake.SetActiveWindow(Window->GetHandle());
-    }
-    ~PlotWindow() override
-    {
-        if (Window->HasWindow())
-            Window->DestroyPlatformWindow();
-        Window.Reset();
-        InstallAccelerators({}, nullptr);
-        InstallPlatform(nullptr, nullptr, nullptr);
-    }
-
-    std::string Write(const std::string& name, const std::string& bytes)
-    {
-        const std::string path = Folder / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     /// Opens a wave of named channels (400 frames of a ramp at 10 kHz).
     void OpenWave(const std::string& file, const std::vector<std::string>& names)
     {
@@ -281,11 +253,6 @@ protected:
     {
         Fake.MoveWindow(Window->GetHandle(), 0, 0, width, height, true);
     }
-
-    TScratchFolder Folder;
-    TFakeWindowAdapter Fake;
-    TScriptedPrompter Prompter;
-    TRef<TMWndVK27> Window;
 };
 
 TEST_F(PlotWindow, PlotsFillTheAreaBetweenTheBars)
@@ -446,6 +413,10 @@ TEST_F(PlotWindow, SelectorAndPanelsSitInTheControlBar)
     EXPECT_EQ(Placed(Window->GetCursorPanel().GetHandle()), (TRect{58, 0, 232, 22}));
     EXPECT_EQ(Placed(Window->GetScalePanel().GetHandle()), (TRect{58, 24, 188, 46}));
     EXPECT_EQ(Placed(Window->GetScrollBar().GetHandle()), (TRect{275, 24, 525, 46}));
+    // The status label in the gap of the second row, seen beside the panels, not under them.
+    EXPECT_EQ(Placed(Window->GetStatusLabel()), (TRect{192, 27, 236, 46}));
+    Resize(400, 300);
+    EXPECT_GE(Placed(Window->GetScrollBar().GetHandle()).Left, 236);
     // The selector shows for two channels; its number selects the channel.
     EXPECT_TRUE(Fake.IsWindowVisible(Window->GetSelector().GetHandle()));
     Window->GetSelector().SetCurrent(2);

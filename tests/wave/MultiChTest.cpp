@@ -495,8 +495,10 @@ TEST(AddedFileMap, MapsByTheMainWave)
 namespace vk27 {
 namespace {
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Run in a child under an address-space limit that leaves room for the test but not for 2 GB
-// of samples: what the child saw, "" when all was as it should be.
+// of samples: what the child saw, "" when all was as it should be. The sanitizers reserve more
+// address space than such a limit leaves.
 std::string ChannelWithoutMemory()
 {
     std::ifstream statm("/proc/self/statm");
@@ -541,9 +543,6 @@ std::string ChannelWithoutMemory()
 
 TEST(MultiChMemory, AChannelWithoutMemoryIsReportedOnceAndReadsAsNothing)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
-#else
     EXPECT_EXIT(
         {
             const std::string seen = ChannelWithoutMemory();
@@ -551,8 +550,8 @@ TEST(MultiChMemory, AChannelWithoutMemoryIsReportedOnceAndReadsAsNothing)
             std::exit(seen.empty() ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
-#endif
 }
+#endif
 
 } // namespace
 } // namespace vk27

@@ -142,9 +142,10 @@ TEST(SndFileIn, HostileFilesAreRefused)
         {"text", "VK27WaveList\r\nfile.wav\r\n"},
         {"empty", ""},
         // Found by the fuzzer: 1.3 G samples claimed by 1.3 kB, and a LIST chunk of 4 GB in a
-        // 124-byte file, which libsndfile walks for minutes.
+        // 124-byte file (before the samples, and after them), which libsndfile walks for minutes.
         {"count_past_what_the_bytes_hold", FileBytes(Fixture("hostile_flac_count.flac"))},
         {"chunk_past_the_end", FileBytes(Fixture("hostile_wav_list.wav"))},
+        {"chunk_past_the_end_after_the_samples", FileBytes(Fixture("hostile_wav_list_after_data.wav"))},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);

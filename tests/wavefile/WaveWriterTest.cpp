@@ -1,6 +1,7 @@
 // The wave writer and SaveWave over channels held in memory, written to a temporary folder
 // and read back through the reader, byte by byte where the layout matters.
 #include "tests/FileSizeLimit.h"
+#include "tests/ScratchFolder.h"
 #include "tests/wavefile/FakeSet.h"
 #include "text/FileReplace.h"
 #include "wavefile/GetWave.h"
@@ -117,16 +118,6 @@ std::uint32_t U32At(const std::string& bytes, std::size_t at)
 
 class WaveWriterTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        Folder =
-            std::filesystem::path(testing::TempDir()) /
-            ("vk27_writer_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(Folder);
-        std::filesystem::create_directories(Folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(Folder); }
-
     std::string Path(const std::string& name) const { return (Folder / name).string(); }
 
     /// A channel of samples at periodMs; the view spans it and the cursors sit at its ends.
@@ -165,7 +156,9 @@ protected:
         return out;
     }
 
-    std::filesystem::path Folder;
+    // A folder of its own: another build may run the same test at the same time.
+    TScratchFolder Scratch;
+    const std::filesystem::path& Folder = Scratch.Path;
     TRef<test::TFakeSet> Set{New<test::TFakeSet>()};
 };
 

@@ -132,6 +132,8 @@ protected:
 
     /// Reads the settings lines once.
     void ReadSettings();
+    /// The settings being read (nil otherwise): ParseSetting cuts its sections from it.
+    IStrIn* SettingsReader() const { return Settings.Get(); }
     /// The name of the bound channel's image ("" without one).
     std::string SourceName();
     double SourcePeriodMs();

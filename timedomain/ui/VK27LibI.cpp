@@ -1,5 +1,7 @@
 #include "timedomain/ui/VK27LibI.h"
 
+#include "platform/module/ModuleLoader.h"
+#include "timedomain/ui/F0View.h"
 #include "timedomain/ui/RMSView.h"
 
 namespace vk27 {
@@ -44,6 +46,19 @@ TZoomCtlLink* TVK27Lib::MakeZoomCtlLink(std::int32_t id, IMultiCh* set)
 TAnalyserWndLink* TVK27Lib::MakeAnalyserWndLink(TMultiChLink& layer, ENotify* windowsChanged)
 {
     return New<TAnalyserWndLink>(layer, windowsChanged);
+}
+
+bool TVK27Lib::MakeF0View(IStrIn* settings, std::int32_t, std::int32_t, TGenView** view)
+{
+    if (view == nullptr)
+        return false;
+    // The external epoch-finder component, when the plug-in folders hold one; kept to the end.
+    static TModuleEpochLoader finders;
+    TF0View* made = New<TF0View>(settings);
+    made->SetFinderLoader(&finders);
+    made->AddRef();
+    *view = made;
+    return true;
 }
 
 bool TVK27Lib::MakeRMSView(IStrIn* settings, TGenView** view)

@@ -28,7 +28,10 @@ public:
     virtual TZoomCtlLink* MakeZoomCtlLink(std::int32_t id, IMultiCh* set);           // 8
     /// 9: a window for analyses over layer's set; windowsChanged hears it close itself.
     virtual TAnalyserWndLink* MakeAnalyserWndLink(TMultiChLink& layer, ENotify* windowsChanged);
-    /// 10: an RMS trace reading settings (the lines of an "RMSWnd" section; nil: none).
+    /// 10: a pitch trace reading settings (the lines of an "F0Wnd" section; nil: none); the two
+    /// integers have no effect (callers pass 0).
+    virtual bool MakeF0View(IStrIn* settings, std::int32_t, std::int32_t, TGenView** view);
+    /// 11: an RMS trace reading settings (the lines of an "RMSWnd" section; nil: none).
     virtual bool MakeRMSView(IStrIn* settings, TGenView** view);
 
 protected:

@@ -1,6 +1,7 @@
 // vk27-cli epochs and f0 on a wave of glottal-like pulses in memory, and their failures.
 #include "shell/cli/CliEpochs.h"
 
+#include "tests/ScratchFolder.h"
 #include "tests/timedomain/EpochTestSource.h"
 #include "tests/wavefile/WaveBytes.h"
 #include "text/Numbers.h"
@@ -113,6 +114,51 @@ TEST_F(CliEpochsTest, F0IsThePitchFileForm)
         voicedMs += lines[i + 1][0] - lines[i][0];
     }
     EXPECT_GT(voicedMs, 400.0);
+}
+
+TEST_F(CliEpochsTest, PitchFilesAreWrittenAsTheWindowSavesThemAndReadBack)
+{
+    TScratchFolder folder;
+    const std::string name = folder / "a.F0";
+    ASSERT_EQ(Run(true, {"a.wav", "--out", name}), 0) << Err.str();
+    const std::string printed = Out.str();
+    std::string crlf;
+    for (char c : printed)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(ReadBytes(name), crlf);
+
+    // Read back, the runs are the same; an edited file gives its own runs on the same grid.
+    Out.str("");
+    ASSERT_EQ(Run(true, {"a.wav", "--read", name}), 0) << Err.str();
+    EXPECT_EQ(Out.str(), printed);
+    WriteBytes(name, "100.04\t120\r\n50.0\t1\r\nnan\t3\r\n200.0\t0\r\n");
+    Out.str("");
+    ASSERT_EQ(Run(true, {"a.wav", "--read", name}), 0) << Err.str();
+    // 120 Hz is held as the nearest count of 2000 / 32768 Hz, as the window holds it.
+    EXPECT_EQ(Out.str(), "0.000\t0.000\n100.000\t119.995\n200.000\t0.000\n");
+
+    struct TFailure {
+        const char* Name;
+        std::vector<std::string_view> Args;
+        int Code;
+    };
+    const std::string missing = folder / "none/a.F0";
+    const TFailure failures[] = {
+        {"unwritable", {"a.wav", "--out", missing}, 1},
+        {"unreadable", {"a.wav", "--read", missing}, 1},
+        {"folder", {"a.wav", "--read", folder.Path.c_str()}, 1},
+        {"out_without_value", {"a.wav", "--out"}, 2},
+    };
+    for (const TFailure& f : failures) {
+        SCOPED_TRACE(f.Name);
+        Err.str("");
+        EXPECT_EQ(Run(true, f.Args), f.Code);
+        EXPECT_NE(Err.str(), "");
+    }
+    EXPECT_NE(Err.str().find("vk27-cli f0: "), std::string::npos);
+    // The pitch-file options are the f0 command's alone.
+    Err.str("");
+    EXPECT_EQ(Run(false, {"a.wav", "--out", name}), 2);
 }
 
 struct TCase {
