@@ -75,25 +75,30 @@ double TSpecCalc::PowerOf(std::int32_t n, std::int32_t offset, double range) con
     return sum / n;
 }
 
-bool TSpecCalc::HammingFrame(IWaveImg& image, std::int32_t n, std::int32_t first, double alpha)
+double TSpecCalc::WindowFrame(IWaveImg& image, std::int32_t n, std::int32_t first, double alpha, bool hamming)
 {
-    if (!UsableLength(n))
-        return false;
     const double range = RangeOf(image);
     ReadSamples(image, std::int64_t{first} - 1, n + 1);
     FramePowerValue = PowerOf(n, 1, range);
-    const double g = HammingGain(n);
-    const double s = std::numbers::sqrt2 / (0.5 * range * g);
+    const double s = hamming ? std::numbers::sqrt2 / (0.5 * range * HammingGain(n)) : 0.5 / range;
     const double step = n < 2 ? 0.0 : 2.0 * kPi / (n - 1);
     std::fill(FrameBuf.begin(), FrameBuf.end(), 0.0f);
     double squares = 0.0;
     for (std::int32_t k = 0; k < n; ++k) {
-        const double w = 0.54 - 0.46 * std::cos(step * k);
+        const double w = hamming ? 0.54 - 0.46 * std::cos(step * k) : 1.0;
         const auto v = static_cast<float>(w * s * (Samples[k + 1] - alpha * Samples[k]));
         FrameBuf[k] = v;
         squares += static_cast<double>(v) * v;
     }
-    FrameMeasureValue = 2.0 * g * g * squares / HammingNorm(n);
+    return squares;
+}
+
+bool TSpecCalc::HammingFrame(IWaveImg& image, std::int32_t n, std::int32_t first, double alpha)
+{
+    if (!UsableLength(n))
+        return false;
+    const double g = HammingGain(n);
+    FrameMeasureValue = 2.0 * g * g * WindowFrame(image, n, first, alpha, true) / HammingNorm(n);
     return true;
 }
 
@@ -101,18 +106,7 @@ bool TSpecCalc::RectFrame(IWaveImg& image, std::int32_t n, std::int32_t first, d
 {
     if (!UsableLength(n))
         return false;
-    const double range = RangeOf(image);
-    ReadSamples(image, std::int64_t{first} - 1, n + 1);
-    FramePowerValue = PowerOf(n, 1, range);
-    const double s = 0.5 / range;
-    std::fill(FrameBuf.begin(), FrameBuf.end(), 0.0f);
-    double squares = 0.0;
-    for (std::int32_t k = 0; k < n; ++k) {
-        const auto v = static_cast<float>((Samples[k + 1] - alpha * Samples[k]) * s);
-        FrameBuf[k] = v;
-        squares += static_cast<double>(v) * v;
-    }
-    FrameMeasureValue = 4.0 * squares;
+    FrameMeasureValue = 4.0 * WindowFrame(image, n, first, alpha, false);
     return true;
 }
 

@@ -64,6 +64,8 @@ public:
 private:
     /// Reads count samples from start into Samples, zeros outside the filled ones.
     void ReadSamples(IWaveImg& image, std::int64_t start, std::int32_t count);
+    /// Reads and scales the frame of HammingFrame or RectFrame; the sum of its squares.
+    double WindowFrame(IWaveImg& image, std::int32_t n, std::int32_t first, double alpha, bool hamming);
     double PowerOf(std::int32_t n, std::int32_t offset, double range) const;
 
     TFFTPlan Plan;

@@ -142,8 +142,8 @@ TEST(SpecCalc, MomentsEqualPraatOnTheSameFrame)
     EXPECT_NEAR(m.Kurt, praat[3], 1e-6);
 }
 
-/// Moments of a density over bins 1 ... 511 given by skewness and excess kurtosis, centred on
-/// bin `centre` with `width` bins of standard deviation: a test spectrum for the fit.
+/// A smooth test spectrum over bins 1 ... 511 peaking near bin `centre`, `width` bins wide, skewed
+/// by `shape`.
 TSpectrum SkewedSpectrum(double centre, double width, double shape)
 {
     TSpectrum s{};
