@@ -41,14 +41,56 @@ bool IsNarrow(int subtype)
 constexpr std::int64_t kMostSamplesPerByte = 4096;
 /// Chunks walked at most before a RIFF or IFF file is taken as it stands.
 constexpr std::int32_t kMostChunks = 4096;
+/// Lists inside lists walked at most; real files have one level (LIST INFO, LIST adtl).
+constexpr std::int32_t kMostListDepth = 4;
 
-/// Whether every chunk of a RIFF (or RIFX, or IFF "FORM") file lies inside the file, but for a
-/// sample chunk that runs past the end (a recorder that died leaves such files). libsndfile walks
-/// a chunk such as LIST byte by byte whatever length it claims, which takes minutes for a hostile
-/// 4 GB one, before or after the samples.
+/// A chunk's 32-bit length, in the file's byte order.
+std::uint32_t ChunkLength(const std::uint8_t* bytes, bool bigEndian)
+{
+    return bigEndian ? (std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+                        std::uint32_t{bytes[2]} << 8 | bytes[3])
+                     : (std::uint32_t{bytes[3]} << 24 | std::uint32_t{bytes[2]} << 16 |
+                        std::uint32_t{bytes[1]} << 8 | bytes[0]);
+}
+
+/// Whether the chunks from at up to end each lie inside end, but for a sample chunk that runs past
+/// it; a LIST chunk's own chunks (after its 4-byte form) are walked in turn, and lists nest at
+/// most depth deep. chunks counts down the chunks still allowed.
+bool ChunksLieInside(TByteStream& stream, std::int64_t at, std::int64_t end, bool bigEndian,
+                     std::int32_t depth, std::int32_t& chunks)
+{
+    while (at + 8 <= end) {
+        if (--chunks < 0)
+            return true;
+        std::uint8_t chunk[8] = {};
+        std::int64_t got = 0;
+        if (!stream.Seek(at))
+            return false;
+        stream.Read(chunk, sizeof chunk, got);
+        if (got != 8)
+            return false;
+        const std::uint32_t length = ChunkLength(chunk + 4, bigEndian);
+        const std::int64_t chunkEnd = at + 8 + static_cast<std::int64_t>(length);
+        const bool samples = std::memcmp(chunk, "data", 4) == 0 || std::memcmp(chunk, "SSND", 4) == 0;
+        // Samples that run to the end leave no chunk after them to walk; a last pad byte may be missing.
+        if (samples && chunkEnd >= end)
+            return true;
+        if (chunkEnd > end)
+            return false;
+        if (std::memcmp(chunk, "LIST", 4) == 0 &&
+            (depth == 0 || !ChunksLieInside(stream, at + 12, chunkEnd, bigEndian, depth - 1, chunks)))
+            return false;
+        at = chunkEnd + (length & 1);
+    }
+    return true;
+}
+
+/// Whether every chunk of a RIFF (or RIFX, or IFF "FORM") file, and every chunk of its lists,
+/// lies inside what holds it, but for a sample chunk that runs past the end (a recorder that died
+/// leaves such files). libsndfile walks a chunk such as LIST, or one inside it, byte by byte
+/// whatever length it claims, which takes minutes for a hostile 4 GB one.
 bool ChunksLieInside(TByteStream& stream)
 {
-    const std::int64_t size = stream.Size();
     std::uint8_t head[12] = {};
     std::int64_t got = 0;
     if (!stream.Seek(0))
@@ -59,29 +101,8 @@ bool ChunksLieInside(TByteStream& stream)
         got == 12 && (std::memcmp(head, "RIFX", 4) == 0 || std::memcmp(head, "FORM", 4) == 0);
     if (!riff && !bigEndian)
         return true;
-    std::int64_t at = 12;
-    for (std::int32_t n = 0; n < kMostChunks && at + 8 <= size; ++n) {
-        std::uint8_t chunk[8] = {};
-        if (!stream.Seek(at))
-            return false;
-        stream.Read(chunk, sizeof chunk, got);
-        if (got != 8)
-            return false;
-        const std::uint32_t length = bigEndian
-                                         ? (std::uint32_t{chunk[4]} << 24 | std::uint32_t{chunk[5]} << 16 |
-                                            std::uint32_t{chunk[6]} << 8 | chunk[7])
-                                         : (std::uint32_t{chunk[7]} << 24 | std::uint32_t{chunk[6]} << 16 |
-                                            std::uint32_t{chunk[5]} << 8 | chunk[4]);
-        const std::int64_t end = at + 8 + static_cast<std::int64_t>(length);
-        const bool samples = std::memcmp(chunk, "data", 4) == 0 || std::memcmp(chunk, "SSND", 4) == 0;
-        // Samples that run to the end leave no chunk after them to walk; a last pad byte may be missing.
-        if (samples && end >= size)
-            return true;
-        if (end > size)
-            return false;
-        at = end + (length & 1);
-    }
-    return true;
+    std::int32_t chunks = kMostChunks;
+    return ChunksLieInside(stream, 12, stream.Size(), bigEndian, kMostListDepth, chunks);
 }
 
 /// libsndfile's own name of a major format or an encoding.

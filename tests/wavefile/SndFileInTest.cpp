@@ -146,6 +146,7 @@ TEST(SndFileIn, HostileFilesAreRefused)
         {"count_past_what_the_bytes_hold", FileBytes(Fixture("hostile_flac_count.flac"))},
         {"chunk_past_the_end", FileBytes(Fixture("hostile_wav_list.wav"))},
         {"chunk_past_the_end_after_the_samples", FileBytes(Fixture("hostile_wav_list_after_data.wav"))},
+        {"chunk_inside_a_list_past_its_end", FileBytes(Fixture("hostile_wav_info_entry.wav"))},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
