@@ -143,6 +143,20 @@ void TSpecSlice::SetCursorBin(std::int32_t bin)
     Out.PeakDb = o + v * v * ((l + u) / 2.0 - o) + v * (u - l) / 2.0;
 }
 
+void TSpecSlice::Remember()
+{
+    if (Out.Computed)
+        Memory = Out.Curve;
+}
+
+void TSpecSlice::ClearMemory()
+{
+    if (Memory)
+        Memory.reset();
+    else
+        Out.CursorKHz = Out.PeakKHz = -1.0;
+}
+
 std::string TSpecSlice::ResultText() const
 {
     if (!Out.Computed)

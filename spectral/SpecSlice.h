@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,14 @@ public:
     /// The spectrum cursor at bin (0 ... 512) with the peak readout when the curve has a local
     /// maximum there.
     void SetCursorBin(std::int32_t bin);
+    /// "Mem": remembers the current curve, drawn again in grey beside later ones.
+    void Remember();
+    /// "Clr": forgets the remembered curve, or clears the cursor readout when none is remembered.
+    void ClearMemory();
+    /// 0 nothing drawn, 1 the spectrum, 2 the spectrum and a remembered copy.
+    [[nodiscard]] std::int32_t MemoryState() const { return Memory ? 2 : Out.Computed ? 1 : 0; }
+    [[nodiscard]] const std::optional<TSpectrum>& Remembered() const { return Memory; }
+
     /// The result as the window copies it; empty before a spectrum is computed.
     [[nodiscard]] std::string ResultText() const;
 
@@ -79,6 +88,7 @@ private:
     TSpecSliceSettings Settings;
     TPowerSums Sums{};
     TSpecResult Out;
+    std::optional<TSpectrum> Memory;
     double PeriodMs = 0.1;
     std::int32_t First = 0, Last = -1, Next = 0, FrameLen = 0;
     bool Done = true;

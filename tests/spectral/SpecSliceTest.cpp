@@ -416,5 +416,28 @@ TEST(SpecSlice, ResultTextOfAnAlignedWindowWithItsCursorReadout)
     EXPECT_NE(slice.ResultText().find("\tpkHz\t0.4"), std::string::npos) << slice.ResultText();
 }
 
+TEST(SpecSlice, MemKeepsACurveAndClrForgetsItThenTheReadout)
+{
+    TRef<TWaveImg> image = FilledImage(SliceSignal());
+    TSpecSlice slice;
+    slice.Remember();
+    EXPECT_EQ(slice.MemoryState(), 0) << "nothing to remember yet";
+    (void)slice.Compute(*image, {}, 1000, 1699);
+    EXPECT_EQ(slice.MemoryState(), 1);
+    slice.Remember();
+    const TSpectrum first = slice.Result().Curve;
+    (void)slice.Compute(*image, {}, 2000, 2699);
+    ASSERT_EQ(slice.MemoryState(), 2);
+    EXPECT_EQ(*slice.Remembered(), first);
+    EXPECT_NE(slice.Result().Curve, first);
+    slice.SetCursorBin(45);
+    slice.ClearMemory();
+    EXPECT_EQ(slice.MemoryState(), 1);
+    EXPECT_GE(slice.Result().CursorKHz, 0.0) << "the first Clr forgets the copy only";
+    slice.ClearMemory();
+    EXPECT_LT(slice.Result().CursorKHz, 0.0);
+    EXPECT_EQ(slice.ResultText().find("kHz\t"), std::string::npos);
+}
+
 } // namespace
 } // namespace vk27
