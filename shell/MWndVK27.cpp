@@ -3,9 +3,11 @@
 #include "acquisition/FiltPreset.h"
 #include "acquisition/Presets.h"
 #include "acquisition/ui/NewDlg.h"
+#include "acquisition/ui/PlayWnd.h"
 #include "filters/FiltPlt.h"
 #include "filters/ui/DelayDlg.h"
 #include "filters/ui/FiltDlgs.h"
+#include "platform/alsa/AlsaPlayback.h"
 #include "shell/AboutDlg.h"
 #include "text/PathName.h"
 #include "text/StrDef.h"
@@ -199,9 +201,21 @@ TMWndVK27::TMWndVK27(const std::string& startDir)
     setPreset->SetCalPreset(CalPreset.Get());
     MakeMultiCh(ports, setPreset.Get());
     FiltPreset = std::make_unique<TFiltPreset>(GetMultiCh().GetReader());
+    TPlayWindowLinks links;
+    links.HasNextWave = [this] { return GetMultiCh().HasNext(); };
+    links.PostNextWave = [this] { PostCommand(cmd::kNext); };
+    links.IsWaveListOpen = [this] { return IsWaveListOpen(); };
+    links.IsBusy = [this] { return Measuring; }; // no recording runs in the window yet
+    links.PlayingChanged = [this](bool playing) { PlayingChanged(playing); };
+    Playback = std::make_unique<TPlayWnd>(*this, GetMultiCh(), GetPlots().GetUpdList(), std::move(links),
+                                          MakeAlsaPlayback(), &GetMultiCh().PlayNotify());
 }
 
-TMWndVK27::~TMWndVK27() = default;
+// Playback ends while the window's parts it reports to are all there.
+TMWndVK27::~TMWndVK27()
+{
+    Playback->Commands().Stop();
+}
 
 bool TMWndVK27::CreateMainWindow()
 {
@@ -409,8 +423,9 @@ void TMWndVK27::UpdateWaveCommands()
     EnableControl(PrevButton, hasPrev);
     EnableMenuItem(cmd::kNext, hasNext);
     EnableControl(NextButton, hasNext);
-    EnableMenuItem(cmd::kPlaySequence, hasNext && !Measuring);
-    EnableMenuItem(cmd::kMeasureSequence, shown);
+    const bool sequence = Playback && Playback->Commands().IsSequenceRunning();
+    EnableMenuItem(cmd::kPlaySequence, hasNext && !Measuring && !sequence);
+    EnableMenuItem(cmd::kMeasureSequence, shown && !sequence);
     // Auto filt decides whether Prev, Next, Select wave and the sequences keep the filters of
     // the wave shown: a choice only while a wave is.
     EnableMenuItem(cmd::kAutoFilt, shown);
@@ -420,7 +435,7 @@ void TMWndVK27::UpdateWaveCommands()
     EnableMenuItem(cmd::kAddPlot, shown);
     EnableMenuItem(cmd::kAddIndex, shown);
     EnableMenuItem(cmd::kSelectWave, shown && !listOpen);
-    EnableMenuItem(cmd::kPlayToEnd, !listOpen && !Measuring);
+    EnableMenuItem(cmd::kPlayToEnd, !listOpen && !Measuring && !sequence);
     // A session's log takes the readouts of any wave shown, not only of its takes.
     const bool inSession = !State.SessionLog.empty();
     SetMenuItemText(cmd::kLogReadouts, "Lo&g readouts");
@@ -528,16 +543,35 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
     case cmd::kPrev:
         GetMultiCh().Prev(AutoFilt);
         return;
-    case cmd::kNext:
-        if (Measuring)
+    case cmd::kNext: {
+        if (Measuring) {
             SequenceNext();
-        else
-            GetMultiCh().Next(AutoFilt);
+            return;
+        }
+        const bool stepped = GetMultiCh().Next(AutoFilt);
+        if (Playback->Commands().IsSequenceRunning()) {
+            if (stepped)
+                Playback->Commands().WaveStepped();
+            else
+                Playback->Commands().NextFailed();
+        }
         return;
+    }
     case cmd::kPlayInterval:
-        // The Play button is the sequence's Stop while one runs.
+        // The Play button is the measurement sequence's Stop while one runs.
         if (Measuring)
             CommandMeasureSequence();
+        else
+            Playback->Commands().Play(TPlayKind::Interval);
+        return;
+    case cmd::kPlayToEnd:
+        Playback->Commands().Play(TPlayKind::ToEnd);
+        return;
+    case cmd::kPlaySequence:
+        Playback->Commands().Play(TPlayKind::Sequence);
+        return;
+    case cmd::kPlayStop:
+        Playback->Commands().Stop();
         return;
     case cmd::kLogReadouts:
         Log();
@@ -563,6 +597,7 @@ void TMWndVK27::OnCommand(std::int32_t id, std::int32_t notifyCode, TWndHandle c
         return;
     case cmd::kDelay:
         RunDelayDialog(PlayDelayMs, NextDelayMs);
+        Playback->Commands().SetDelays(PlayDelayMs, NextDelayMs);
         return;
     case cmd::kHipass:
         RunHighPassDialog(GetMultiCh());
@@ -738,9 +773,27 @@ void TMWndVK27::ToggleAutoFilt()
     SetControlText(StatusLabel, AutoFilt ? "Filtered" : "Auto filt");
 }
 
+void TMWndVK27::PlaybackFinished()
+{
+    Playback->Commands().PlaybackFinished();
+}
+
+void TMWndVK27::PlayingChanged(bool playing)
+{
+    if (!HasWindow())
+        return;
+    SetControlText(PlayButton, playing ? "Stop" : "Play");
+    EnableMenuItem(cmd::kPlayInterval, !playing);
+    EnableMenuItem(cmd::kPlayToEnd, !playing && !IsWaveListOpen());
+    EnableMenuItem(cmd::kPlaySequence, !playing && GetMultiCh().HasNext());
+    EnableMenuItem(cmd::kMeasureSequence, !playing && IsWaveShown());
+    EnableMenuItem(cmd::kPlayStop, playing);
+}
+
 void TMWndVK27::TogglePlayMode(std::int32_t mode)
 {
     PlayMode = PlayMode == mode ? 0 : mode;
+    Playback->Commands().SetMode(PlayMode);
     CheckMenuItem(cmd::kMonoOnly, PlayMode == 1);
     CheckMenuItem(cmd::kBinaural, PlayMode == 2);
 }

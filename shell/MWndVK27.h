@@ -20,6 +20,7 @@
 namespace vk27 {
 
 class TFiltPreset;
+class TPlayWnd;
 
 /// Command ids of the main window's menus and buttons.
 namespace cmd {
@@ -167,6 +168,9 @@ public:
     bool MayDiscard() override;
     /// Says, once the current step is done, which channels found no memory for their samples.
     void OutOfMemory(std::int32_t channel) override;
+    void PlaybackFinished() override;
+    /// The player and the Play commands (601-604).
+    TPlayWnd& GetPlayback() { return *Playback; }
 
 protected:
     ~TMWndVK27();
@@ -210,6 +214,8 @@ private:
     /// A box that waits for no one when the window is hidden (then the answer is Cancel).
     std::int32_t Ask(const std::string& text, const std::string& caption, std::uint32_t flags);
     void TogglePlayMode(std::int32_t mode);
+    /// The Play button and the Play menu while playing (or in a play sequence) and after.
+    void PlayingChanged(bool playing);
 
     TShellState State;
     std::unique_ptr<THost> Host;
@@ -242,6 +248,7 @@ private:
     std::vector<std::int32_t> ShortChannels; ///< found no memory, not yet told
     TInvokeTimer ShortReport;
     TReadFailureBox ReadFailures{*this};
+    std::unique_ptr<TPlayWnd> Playback; // last: it stops playing before the rest goes
 };
 
 /// The Export dialog's title: what the cursors select of the displayed range.

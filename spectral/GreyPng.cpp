@@ -1,71 +1,65 @@
 #include "spectral/GreyPng.h"
 
-#include <algorithm>
-#include <array>
+#include <csetjmp>
+#include <new>
+#include <png.h>
+#include <zlib.h>
 
 namespace vk27 {
 namespace {
 
 constexpr std::int32_t kMaxSide = 65535;
-constexpr std::size_t kMaxStored = 65535; // bytes of one stored deflate block
+// Each row as its difference from the row above (the neighbouring rows of a spectrogram are
+// neighbouring frequencies), run-length coded at zlib's fastest level: the string matching of
+// the default strategy takes longer than the image takes to compute and finds little in a noisy
+// image, and Huffman codes alone leave a white stretch at an eighth of its size instead of next
+// to nothing.
+constexpr int kCompressionLevel = 1;
 
-constexpr std::array<std::uint32_t, 256> MakeCrcTable()
+/// libpng's errors end the write through the jump buffer; its warnings (none for these images)
+/// are not shown.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp)
 {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t size)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    bool stored = true;
+    try {
+        out->insert(out->end(), data, data + size);
+    } catch (const std::bad_alloc&) {
+        stored = false;
     }
-    return table;
+    if (!stored)
+        png_error(png, "out of memory");
 }
 
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+void FlushNothing(png_structp) {}
 
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v)
+/// The image's chunks through png and info. An error of libpng jumps back here, so no object
+/// with a destructor lives in this function.
+bool WriteImage(png_structp png, png_infop info, const std::uint8_t* pixels, std::uint32_t width,
+                std::uint32_t height)
 {
-    out.push_back(static_cast<std::uint8_t>(v >> 24));
-    out.push_back(static_cast<std::uint8_t>(v >> 16));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], std::span<const std::uint8_t> data)
-{
-    PutU32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t typeAt = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    PutU32(out, Crc32(std::span<const std::uint8_t>(out).subspan(typeAt, 4 + data.size())));
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, kCompressionLevel);
+    png_set_compression_strategy(png, Z_RLE);
+    png_write_info(png, info);
+    for (std::uint32_t y = 0; y < height; ++y)
+        png_write_row(png, pixels + static_cast<std::size_t>(y) * width);
+    png_write_end(png, nullptr);
+    return true;
 }
 
 } // namespace
-
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc)
-{
-    crc = ~crc;
-    for (const std::uint8_t b : bytes)
-        crc = kCrcTable[(crc ^ b) & 0xFFu] ^ (crc >> 8);
-    return ~crc;
-}
-
-std::uint32_t Adler32(std::span<const std::uint8_t> bytes)
-{
-    std::uint32_t a = 1, b = 0;
-    // 5552 bytes is the longest run whose sums cannot overflow before the reduction.
-    while (!bytes.empty()) {
-        const std::size_t n = std::min<std::size_t>(bytes.size(), 5552);
-        for (std::size_t i = 0; i < n; ++i) {
-            a += bytes[i];
-            b += a;
-        }
-        a %= 65521u;
-        b %= 65521u;
-        bytes = bytes.subspan(n);
-    }
-    return (b << 16) | a;
-}
 
 std::vector<std::uint8_t> EncodeGreyPng(std::span<const std::uint8_t> pixels, std::int32_t width,
                                         std::int32_t height)
@@ -76,42 +70,19 @@ std::vector<std::uint8_t> EncodeGreyPng(std::span<const std::uint8_t> pixels, st
     if (pixels.size() / w < h)
         return {};
 
-    // Each scan line is a filter byte (0: none) and the pixels.
-    std::vector<std::uint8_t> raw;
-    raw.reserve(h * (w + 1));
-    for (std::size_t y = 0; y < h; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), pixels.begin() + static_cast<std::ptrdiff_t>(y * w),
-                   pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * w));
-    }
-
-    std::vector<std::uint8_t> z;
-    z.reserve(raw.size() + raw.size() / kMaxStored * 5 + 16);
-    z.push_back(0x78); // deflate, 32 K window
-    z.push_back(0x01); // no preset dictionary, check bits make 0x7801 a multiple of 31
-    std::size_t at = 0;
-    do {
-        const std::size_t n = std::min(raw.size() - at, kMaxStored);
-        const bool final = at + n == raw.size();
-        z.push_back(final ? 1 : 0); // stored block
-        z.push_back(static_cast<std::uint8_t>(n));
-        z.push_back(static_cast<std::uint8_t>(n >> 8));
-        z.push_back(static_cast<std::uint8_t>(~n));
-        z.push_back(static_cast<std::uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-                 raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-        at += n;
-    } while (at < raw.size());
-    PutU32(z, Adler32(raw));
-
-    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<std::uint8_t> header;
-    PutU32(header, static_cast<std::uint32_t>(width));
-    PutU32(header, static_cast<std::uint32_t>(height));
-    header.insert(header.end(), {8, 0, 0, 0, 0}); // 8 bits, greyscale, deflate, no filter, no interlace
-    PutChunk(out, "IHDR", header);
-    PutChunk(out, "IDAT", z);
-    PutChunk(out, "IEND", {});
+    std::vector<std::uint8_t> out;
+    out.reserve(w * h / 2 + 1024);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    if (png == nullptr)
+        return {};
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, AppendBytes, FlushNothing);
+    const bool written =
+        info != nullptr && WriteImage(png, info, pixels.data(), static_cast<std::uint32_t>(width),
+                                      static_cast<std::uint32_t>(height));
+    png_destroy_write_struct(&png, &info);
+    if (!written)
+        return {};
     return out;
 }
 

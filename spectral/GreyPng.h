@@ -1,5 +1,4 @@
-// A minimal PNG writer for 8-bit greyscale images: stored (uncompressed) deflate blocks, so no
-// compressor is needed and any PNG reader decodes it.
+// The PNG files of 8-bit greyscale images, through libpng at a fast compression level.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +6,6 @@
 #include <vector>
 
 namespace vk27 {
-
-/// CRC-32 of PNG chunks (polynomial 0xEDB88320), continuing from crc (0 to start).
-[[nodiscard]] std::uint32_t Crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
-/// Adler-32 of a zlib stream.
-[[nodiscard]] std::uint32_t Adler32(std::span<const std::uint8_t> bytes);
 
 /// The PNG file of a width x height greyscale image, rows top first, pixels[y * width + x].
 /// Empty when a size is below 1, above 65535 or pixels holds fewer than width * height values.

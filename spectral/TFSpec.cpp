@@ -314,14 +314,15 @@ namespace {
 
 std::int32_t Grey(float power, std::int32_t levels, const std::int32_t* logTable)
 {
-    // NaN and negative powers fail the test too: they show as silence, never outside the map.
-    if (!(power > 0.0f))
-        return kGreyWhite;
+    // Worked on the bits without a branch, so that a column's rows go through in one stream.
+    // Positive powers (infinity too) lie in 1 ... 0x7F800000; zero, NaN and negative powers
+    // show as silence, never outside the map.
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(power);
+    const bool positive = bits - 1u < 0x7F800000u;
     const std::int32_t exponent = static_cast<std::int32_t>(bits >> 23);
     const std::int32_t mantissa = static_cast<std::int32_t>((bits >> 15) & 255u);
     const std::int32_t grey = kGreyBlack + levels * (127 - exponent) - logTable[mantissa];
-    return std::clamp(grey, kGreyBlack, kGreyWhite);
+    return positive ? std::min(std::max(grey, kGreyBlack), kGreyWhite) : kGreyWhite;
 }
 
 } // namespace
@@ -331,27 +332,30 @@ void TTFSpec::MarkKHz(std::int32_t rows, std::int32_t* out, double rowsPerKHz)
     if (!std::isfinite(rowsPerKHz) || !(rowsPerKHz > 0.0))
         return;
     if (rowsPerKHz != MarkRowsPerKHz) {
-        MarkRows.fill(0);
+        MarkCount = 0;
         if (rowsPerKHz < 1.0) {
             // Marks less than a row apart leave no row out from the first one on; counting
             // them one by one would take time in proportion to the rate (1e11 marks at 1e14 Hz).
-            const double first = std::nearbyint(rowsPerKHz);
-            std::fill(MarkRows.begin() + static_cast<std::ptrdiff_t>(first), MarkRows.end(), 1);
+            for (std::int32_t r = static_cast<std::int32_t>(std::nearbyint(rowsPerKHz)); r < kMaxRowCount;
+                 ++r)
+                MarkRows[static_cast<std::size_t>(MarkCount++)] = static_cast<std::int16_t>(r);
         } else {
             // At most one mark a row even when several kilohertz fall on it.
             for (std::int64_t k = 1;; ++k) {
                 const double row = std::nearbyint(static_cast<double>(k) * rowsPerKHz);
                 if (!(row < kMaxRowCount))
                     break;
-                MarkRows[static_cast<std::size_t>(row)] = 1;
+                const auto r = static_cast<std::int16_t>(row);
+                if (MarkCount == 0 || MarkRows[static_cast<std::size_t>(MarkCount - 1)] != r)
+                    MarkRows[static_cast<std::size_t>(MarkCount++)] = r;
             }
         }
         MarkRowsPerKHz = rowsPerKHz;
     }
-    for (std::int32_t r = 0; r < rows; ++r) {
-        if (MarkRows[static_cast<std::size_t>(r)] == 0)
-            continue;
-        out[r] += out[r] < 128 ? 16 : -16;
+    // The marked rows in rising order: a column visits only those.
+    for (std::int32_t i = 0; i < MarkCount && MarkRows[static_cast<std::size_t>(i)] < rows; ++i) {
+        std::int32_t& grey = out[MarkRows[static_cast<std::size_t>(i)]];
+        grey += grey < 128 ? 16 : -16;
     }
 }
 

@@ -120,8 +120,9 @@ private:
     std::vector<TComplexF> Storage; // 14 buffers: B0 ... B12 and the averaging scratch column
     std::array<TComplexF*, kColumnBufferCount> Columns{};
     TComplexF* Scratch = nullptr;
-    std::array<std::uint8_t, kMaxRowCount> MarkRows{}; // 1 where a kilohertz mark falls
-    double MarkRowsPerKHz = -1.0;                      // the spacing MarkRows was made for
+    std::array<std::int16_t, kMaxRowCount> MarkRows{}; // the rows a kilohertz mark falls on, rising
+    std::int32_t MarkCount = 0;
+    double MarkRowsPerKHz = -1.0; // the spacing MarkRows was made for
 };
 
 /// One computed grey column of a run.

@@ -1,9 +1,10 @@
 #include "platform/alsa/AlsaPcmInput.h"
 
+#include "platform/alsa/AlsaConfig.h"
+
 #include <alsa/asoundlib.h>
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -46,55 +47,14 @@ private:
     bool Drained = false;
 };
 
-/// The system's configuration with text loaded on top of it, so that a text may define a PCM
-/// beside the system's own. Nil on a text ALSA cannot read.
-snd_config_t* LoadConfig(const std::string& text)
-{
-    snd_config_t* top = nullptr;
-    snd_config_t* system = nullptr;
-    if (snd_config_update_ref(&system) >= 0 && system != nullptr) {
-        const int copied = snd_config_copy(&top, system);
-        snd_config_unref(system);
-        if (copied < 0)
-            top = nullptr;
-    }
-    if (top == nullptr && snd_config_top(&top) < 0)
-        return nullptr;
-    snd_input_t* input = nullptr;
-    if (snd_input_buffer_open(&input, text.data(), static_cast<ssize_t>(text.size())) < 0) {
-        snd_config_delete(top);
-        return nullptr;
-    }
-    const int loaded = snd_config_load(top, input);
-    snd_input_close(input);
-    if (loaded < 0) {
-        snd_config_delete(top);
-        return nullptr;
-    }
-    return top;
-}
-
 bool TAlsaPcmInput::Open(const TPcmRequest& request)
 {
     Close();
     if (request.Channels < 1 || request.RateHz < 1 || request.PeriodFrames < 1)
         return false;
     Channels = request.Channels;
-    int opened = 0;
-    if (request.ConfigText.empty()) {
-        opened = snd_pcm_open(&Pcm, request.Device.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
-    } else {
-        Config = LoadConfig(request.ConfigText);
-        if (Config == nullptr)
-            return false;
-        opened = snd_pcm_open_lconf(&Pcm, request.Device.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK,
-                                    Config);
-    }
-    if (opened < 0) {
-        Pcm = nullptr;
-        Close();
+    if (!OpenAlsaPcm(Pcm, Config, request.Device, request.ConfigText, SND_PCM_STREAM_CAPTURE))
         return false;
-    }
     StopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (StopFd < 0 || !Configure(request)) {
         Close();
@@ -226,14 +186,7 @@ void TAlsaPcmInput::Drain()
 
 void TAlsaPcmInput::Close()
 {
-    if (Pcm != nullptr) {
-        snd_pcm_close(Pcm);
-        Pcm = nullptr;
-    }
-    if (Config != nullptr) {
-        snd_config_delete(Config);
-        Config = nullptr;
-    }
+    CloseAlsaPcm(Pcm, Config);
     if (StopFd >= 0) {
         close(StopFd);
         StopFd = -1;
@@ -241,16 +194,11 @@ void TAlsaPcmInput::Close()
     Fds.clear();
 }
 
-/// ALSA's own diagnostics would print beside the system's messages; a failure is reported by
-/// the result of the call that failed.
-void QuietErrors(const char*, int, const char*, int, const char*, ...) {}
-
 } // namespace
 
 std::unique_ptr<IPcmInput> MakeAlsaPcmInput()
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { snd_lib_error_set_handler(&QuietErrors); });
+    QuietAlsaErrors();
     return std::make_unique<TAlsaPcmInput>();
 }
 

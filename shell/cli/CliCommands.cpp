@@ -3,11 +3,13 @@
 #include "shell/cli/CliConvert.h"
 #include "shell/cli/CliEpochs.h"
 #include "shell/cli/CliFormants.h"
+#include "shell/cli/CliGlottal.h"
 #include "shell/cli/CliInfo.h"
 #include "shell/cli/CliJitter.h"
 #include "shell/cli/CliLabels.h"
 #include "shell/cli/CliMeasure.h"
 #include "shell/cli/CliOptions.h"
+#include "shell/cli/CliPlay.h"
 #include "shell/cli/CliReadout.h"
 #include "shell/cli/CliRecord.h"
 #include "shell/cli/CliRms.h"
@@ -50,11 +52,22 @@ int RunHelp(std::span<const std::string_view> args, std::ostream& out, std::ostr
 }
 
 const TCliCommand kCommands[] = {
-    {&kHelpSyntax, RunHelp},       {&kConvertSyntax, RunConvert},         {&kEpochsSyntax, RunEpochs},
-    {&kF0Syntax, RunF0},           {&kFormantsSyntax, RunFormants},       {&kInfoSyntax, RunInfo},
-    {&kJitterSyntax, RunJitter},   {&kReadoutSyntax, RunReadout},         {&kRecordSyntax, RunRecord},
-    {&kRmsSyntax, RunRms},         {&kSpectrogramSyntax, RunSpectrogram}, {&kLabelsSyntax, RunLabels},
-    {&kMeasureSyntax, RunMeasure}, {&kSpectrumSyntax, RunSpectrum},
+    {&kHelpSyntax, RunHelp},
+    {&kConvertSyntax, RunConvert},
+    {&kEpochsSyntax, RunEpochs},
+    {&kF0Syntax, RunF0},
+    {&kFormantsSyntax, RunFormants},
+    {&kInfoSyntax, RunInfo},
+    {&kJitterSyntax, RunJitter},
+    {&kReadoutSyntax, RunReadout},
+    {&kRecordSyntax, RunRecord},
+    {&kRmsSyntax, RunRms},
+    {&kSpectrogramSyntax, RunSpectrogram},
+    {&kLabelsSyntax, RunLabels},
+    {&kMeasureSyntax, RunMeasure},
+    {&kPlaySyntax, RunPlay},
+    {&kGlottalSyntax, RunGlottal},
+    {&kSpectrumSyntax, RunSpectrum},
 };
 
 /// Data of a file that fails after the file opened reads as zeros past the failure: every

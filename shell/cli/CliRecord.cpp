@@ -8,6 +8,7 @@
 #include "acquisition/SimAdBoard.h"
 #include "acquisition/SoundRecImg.h"
 #include "platform/alsa/AlsaPcmInput.h"
+#include "shell/cli/CliAlsa.h"
 #include "text/Numbers.h"
 #include "text/StrBlock.h"
 #include "text/StrDef.h"
@@ -15,8 +16,6 @@
 #include "wavefile/GetWave.h"
 #include "wavefile/WaveFileReader.h"
 
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <ostream>
 #include <sstream>
@@ -27,8 +26,6 @@ namespace {
 
 /// The frame rate the take's display steps are paced to.
 constexpr double kStepHz = 100.0;
-/// The largest configuration text read, bytes.
-constexpr std::streamsize kMaxConfigBytes = 1 << 20;
 
 struct TRecordArgs {
     std::string PresetList;
@@ -70,15 +67,6 @@ TRef<TRecPreset> ReadRecordingPreset(const std::string& fileName)
     if (preset && cal)
         preset->SetCalPreset(cal.Get());
     return preset;
-}
-
-bool ReadConfigText(const std::string& fileName, std::string& text)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad() && static_cast<std::streamsize>(text.size()) <= kMaxConfigBytes;
 }
 
 std::string DeviceNameOf(IRecPreset& preset)
@@ -126,7 +114,7 @@ int RunRecord(std::span<const std::string_view> args, std::ostream& out, std::os
     }
     TSoundSettings sound;
     sound.Device = parsed.Device;
-    if (!parsed.AlsaConfig.empty() && !ReadConfigText(parsed.AlsaConfig, sound.ConfigText)) {
+    if (!parsed.AlsaConfig.empty() && !ReadAlsaConfigText(parsed.AlsaConfig, sound.ConfigText)) {
         CliError(err, command, parsed.AlsaConfig) << "cannot be read\n";
         return 1;
     }

@@ -6,6 +6,7 @@
 #include "text/FileReplace.h"
 #include "text/Numbers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <optional>
@@ -61,23 +62,51 @@ std::optional<TSpectrogramArgs> ParseArgs(std::span<const std::string_view> args
     return parsed;
 }
 
-/// Puts each column into the image, row 0 at the bottom, palette index 64 + i as grey 2i.
+/// Puts the columns into the image, row 0 at the bottom, palette index 64 + i as grey 2i. The
+/// columns gather in a tile and go into the image rows a tile at a time: put there one by one,
+/// the pixels of a column would each land on a row of their own, a whole image row apart.
 class TPixelSink final : public ESpecColumnSink {
 public:
     TPixelSink(std::vector<std::uint8_t>& pixels, std::int32_t width, std::int32_t height)
-        : Pixels(pixels), Width(width), Height(height)
+        : Pixels(pixels), Width(width), Height(height),
+          Tile(static_cast<std::size_t>(kTileColumns) * static_cast<std::size_t>(height))
     {
     }
     void Column(std::int32_t x, const std::int32_t* grey, std::int32_t rows) override
     {
-        for (std::int32_t r = 0; r < rows && r < Height; ++r)
-            Pixels[static_cast<std::size_t>(Height - 1 - r) * static_cast<std::size_t>(Width) +
-                   static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(2 * (grey[r] - kGreyBlack));
+        if (TileCount == kTileColumns || x != TileFirst + TileCount) {
+            Flush();
+            TileFirst = x;
+        }
+        // The tile holds its columns one after the other, row 0 first.
+        std::uint8_t* column =
+            Tile.data() + static_cast<std::size_t>(TileCount) * static_cast<std::size_t>(Height);
+        const std::int32_t shown = std::min(rows, Height);
+        for (std::int32_t r = 0; r < shown; ++r)
+            column[r] = static_cast<std::uint8_t>(2 * (grey[r] - kGreyBlack));
+        std::fill(column + shown, column + Height, std::uint8_t{254});
+        ++TileCount;
+    }
+    /// Puts the columns still in the tile into the image.
+    void Flush()
+    {
+        for (std::int32_t y = 0; y < Height; ++y) {
+            std::uint8_t* row = Pixels.data() +
+                                static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
+                                static_cast<std::size_t>(TileFirst);
+            const std::uint8_t* from = Tile.data() + (Height - 1 - y);
+            for (std::int32_t c = 0; c < TileCount; ++c)
+                row[c] = from[static_cast<std::size_t>(c) * static_cast<std::size_t>(Height)];
+        }
+        TileCount = 0;
     }
 
 private:
+    static constexpr std::int32_t kTileColumns = 64; // a cache line of each image row
     std::vector<std::uint8_t>& Pixels;
     std::int32_t Width, Height;
+    std::vector<std::uint8_t> Tile;
+    std::int32_t TileFirst = 0, TileCount = 0;
 };
 
 /// Writes bytes as name, in place of the file there only once all of them stand on disk, so a
@@ -146,7 +175,9 @@ int RunSpectrogram(std::span<const std::string_view> args, std::ostream& out, st
     run.Width = parsed->Width;
     run.Alpha = kPreEmphasis;
     // A file's pipe ends with the file, so no frame waits; a short count would be a fault.
-    if (RunColumns(spec, *image, *params, parsed->RowsExp, run, sink) != parsed->Width) {
+    const std::int32_t delivered = RunColumns(spec, *image, *params, parsed->RowsExp, run, sink);
+    sink.Flush();
+    if (delivered != parsed->Width) {
         CliError(err, kSpectrogramSyntax.Command, parsed->FileName)
             << "the channel's samples did not arrive\n";
         return 1;

@@ -1,8 +1,9 @@
-// The greyscale PNG writer: checksums against their published check values, chunk CRCs over the
-// written bytes, and a decode by an independent reader where one is installed.
+// The greyscale PNG writer: chunk lengths and CRCs (by zlib's CRC) over the written bytes, a
+// compressed image data stream, and decodes by independent readers.
 #include "spectral/GreyPng.h"
 
 #include "tests/ScratchFolder.h"
+#include "tests/spectral/PngPixels.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,14 +13,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <zlib.h>
 
 namespace vk27 {
 namespace {
-
-std::span<const std::uint8_t> Bytes(std::string_view text)
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at)
 {
@@ -27,22 +24,7 @@ std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at)
            b[at + 3];
 }
 
-TEST(GreyPngTest, ChecksumsHaveTheirCheckValues)
-{
-    EXPECT_EQ(Crc32(Bytes("123456789")), 0xCBF43926u);
-    EXPECT_EQ(Crc32(Bytes("56789"), Crc32(Bytes("1234"))), 0xCBF43926u);
-    EXPECT_EQ(Adler32(Bytes("Wikipedia")), 0x11E60398u);
-    // Past 5552 bytes of 0xFF the sums would overflow without the reduction.
-    const std::vector<std::uint8_t> ones(100000, 0xFF);
-    std::uint64_t a = 1, b = 0;
-    for (const std::uint8_t v : ones) {
-        a = (a + v) % 65521;
-        b = (b + a) % 65521;
-    }
-    EXPECT_EQ(Adler32(ones), static_cast<std::uint32_t>((b << 16) | a));
-}
-
-/// A width x height image with a gradient, wide enough for several stored blocks when asked.
+/// A width x height image with a gradient.
 std::vector<std::uint8_t> Gradient(std::int32_t width, std::int32_t height)
 {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
@@ -68,7 +50,9 @@ TEST(GreyPngTest, ChunksCarryTheirLengthsAndCrcs)
             types.emplace_back(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
                                png.begin() + static_cast<std::ptrdiff_t>(at + 8));
             const std::span<const std::uint8_t> covered(png.data() + at + 4, 4 + length);
-            EXPECT_EQ(U32At(png, at + 8 + length), Crc32(covered)) << types.back();
+            EXPECT_EQ(U32At(png, at + 8 + length),
+                      crc32(0, covered.data(), static_cast<uInt>(covered.size())))
+                << types.back();
             if (types.back() == "IHDR") {
                 EXPECT_EQ(U32At(png, at + 8), static_cast<std::uint32_t>(w));
                 EXPECT_EQ(U32At(png, at + 12), static_cast<std::uint32_t>(h));
@@ -76,8 +60,23 @@ TEST(GreyPngTest, ChunksCarryTheirLengthsAndCrcs)
             at += 12 + length;
         }
         EXPECT_EQ(at, png.size());
-        EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+        // The image data may come in several chunks, one after the other.
+        ASSERT_GE(types.size(), 3u);
+        EXPECT_EQ(types.front(), "IHDR");
+        EXPECT_EQ(types.back(), "IEND");
+        for (std::size_t i = 1; i + 1 < types.size(); ++i)
+            EXPECT_EQ(types[i], "IDAT");
+        EXPECT_EQ(test::DecodePng(png).Pixels, Gradient(w, h));
     }
+}
+
+TEST(GreyPngTest, AWideImageIsCompressed)
+{
+    // A spectrogram's white stretches: a flat 16384 x 512 image is 8 MB of pixels.
+    const std::vector<std::uint8_t> flat(16384u * 512u, 254);
+    const std::vector<std::uint8_t> png = EncodeGreyPng(flat, 16384, 512);
+    EXPECT_LT(png.size(), flat.size() / 100);
+    EXPECT_EQ(test::DecodePng(png).Pixels, flat);
 }
 
 TEST(GreyPngTest, RefusesSizesItCannotWrite)
@@ -88,12 +87,12 @@ TEST(GreyPngTest, RefusesSizesItCannotWrite)
     EXPECT_TRUE(EncodeGreyPng(Gradient(1, 1), 70000, 1).empty());
 }
 
-/// Decodes with Python's zlib: the pixel rows after their filter bytes, as hex.
+/// Decodes with Python's zlib: the pixel rows, their filters undone.
 TEST(GreyPngTest, PythonsZlibDecodesThePixels)
 {
     if (std::system("python3 -c 'import zlib' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 with zlib is not installed";
-    const std::int32_t w = 300, h = 250; // 75 250 bytes: two stored blocks
+    const std::int32_t w = 300, h = 250;
     const std::vector<std::uint8_t> pixels = Gradient(w, h);
     // A folder of its own: another build may run this test at the same time.
     const TScratchFolder scratch;
@@ -114,7 +113,16 @@ TEST(GreyPngTest, PythonsZlibDecodesThePixels)
         "r=zlib.decompress(z); w=" +
         std::to_string(w) +
         "\n"
-        "open(sys.argv[2],'wb').write(b''.join(r[y*(w+1)+1:(y+1)*(w+1)] for y in range(len(r)//(w+1))))\n";
+        "\n"
+        // Undoes the scan-line filters a writer may choose: none, the left neighbour, the row above.
+        "p=bytearray(w); o=b''\n"
+        "for y in range(len(r)//(w+1)):\n"
+        " f=r[y*(w+1)]; q=bytearray(r[y*(w+1)+1:(y+1)*(w+1)])\n"
+        " assert f in (0,1,2), f\n"
+        " for x in range(w):\n"
+        "  q[x]=(q[x]+(q[x-1] if f==1 and x else 0)+(p[x] if f==2 else 0))&255\n"
+        " o+=bytes(q); p=q\n"
+        "open(sys.argv[2],'wb').write(o)\n";
     const std::filesystem::path py = dir / "decode.py";
     std::ofstream(py) << script;
     const std::string command = "python3 '" + py.string() + "' '" + png.string() + "' '" + out.string() + "'";

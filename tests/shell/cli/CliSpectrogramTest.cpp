@@ -2,9 +2,9 @@
 // arguments it refuses.
 #include "shell/cli/CliSpectrogram.h"
 
-#include "spectral/GreyPng.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/ScratchFolder.h"
+#include "tests/spectral/PngPixels.h"
 #include "tests/wavefile/WaveBytes.h"
 #include "wavefile/ByteStream.h"
 
@@ -40,36 +40,37 @@ std::string ToneFile()
            Words(words);
 }
 
-std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at)
+/// One channel at 16 kHz, 16000 samples: a rising sweep over a 125 Hz pulse train and a little
+/// noise, so that every row and column of an image carries its own value.
+std::string SweepFile()
 {
-    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
-           b[at + 3];
+    std::vector<std::int16_t> words(16000);
+    std::uint32_t seed = 1;
+    for (std::size_t n = 0; n < words.size(); ++n) {
+        const double t = static_cast<double>(n) / 16000.0;
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = static_cast<double>(seed >> 16) / 65536.0 - 0.5;
+        const double sweep = std::sin(2.0 * std::numbers::pi * (100.0 * t + 3000.0 * t * t));
+        words[n] = static_cast<std::int16_t>(
+            std::lround(6000.0 * sweep + (n % 128 == 0 ? 12000.0 : 0.0) + 200.0 * noise));
+    }
+    return WaveBlock({"NSAMP=16000", "NCHAN=1", "sample_ms=0.0625", "CH=1", "CHname=mic", "range=1"}) +
+           Words(words);
 }
 
-/// The pixels of a PNG this writer made: one IDAT of stored deflate blocks, filter bytes 0.
-std::vector<std::uint8_t> StoredPixels(const std::vector<std::uint8_t>& png, std::uint32_t& width,
-                                       std::uint32_t& height)
+/// 64-bit FNV-1a: a digest of pixels that any change of one of them alters.
+std::uint64_t PixelDigest(const std::vector<std::uint8_t>& pixels)
 {
-    width = U32At(png, 16);
-    height = U32At(png, 20);
-    const std::size_t idat = 8 + 12 + 13;
-    const std::uint32_t length = U32At(png, idat);
-    std::vector<std::uint8_t> raw;
-    std::size_t at = idat + 8 + 2;
-    while (at < idat + 8 + length - 4) {
-        const bool final = png[at] & 1;
-        const std::size_t n = png[at + 1] | (png[at + 2] << 8);
-        raw.insert(raw.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 5),
-                   png.begin() + static_cast<std::ptrdiff_t>(at + 5 + n));
-        at += 5 + n;
-        if (final)
-            break;
-    }
-    std::vector<std::uint8_t> pixels;
-    for (std::size_t y = 0; y < height; ++y)
-        pixels.insert(pixels.end(), raw.begin() + static_cast<std::ptrdiff_t>(y * (width + 1) + 1),
-                      raw.begin() + static_cast<std::ptrdiff_t>((y + 1) * (width + 1)));
-    return pixels;
+    std::uint64_t h = 14695981039346656037ull;
+    for (const std::uint8_t p : pixels)
+        h = (h ^ p) * 1099511628211ull;
+    return h;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class CliSpectrogramTest : public testing::Test {
@@ -77,6 +78,7 @@ protected:
     void SetUp() override
     {
         Files.Add("tone.wav", ToneFile());
+        Files.Add("sweep.wav", SweepFile());
         Files.Add("notes.txt", "hello");
     }
 
@@ -100,14 +102,10 @@ TEST_F(CliSpectrogramTest, WritesTheToneRowDarkAndTheRestLight)
         << Err.str();
     EXPECT_EQ(Out.str(), png + ": 100 x 512\n");
     EXPECT_EQ(Err.str(), "");
-    std::ifstream in(png, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
-    ASSERT_GT(bytes.size(), 33u);
-    std::uint32_t width = 0, height = 0;
-    const std::vector<std::uint8_t> pixels = StoredPixels(bytes, width, height);
-    ASSERT_EQ(width, 100u);
-    ASSERT_EQ(height, 512u);
+    const test::TPngPixels image = test::DecodePng(ReadBytes(png));
+    ASSERT_EQ(image.Width, 100u);
+    ASSERT_EQ(image.Height, 512u);
+    const std::vector<std::uint8_t>& pixels = image.Pixels;
     ASSERT_EQ(pixels.size(), 100u * 512u);
     auto at = [&](std::int32_t x, std::int32_t row) {
         return pixels[static_cast<std::size_t>(511 - row) * 100 + x];
@@ -141,10 +139,50 @@ TEST_F(CliSpectrogramTest, AFailedWriteLeavesTheOldImageWhole)
 
     // With room, the new image replaces the old one.
     ASSERT_EQ(Run({"tone.wav", "--png", png, "--width", "100"}), 0) << Err.str();
-    // Stored blocks: the size follows from the image's size alone.
-    EXPECT_EQ(std::filesystem::file_size(png),
-              EncodeGreyPng(std::vector<std::uint8_t>(100 * 512), 100, 512).size());
+    const test::TPngPixels image = test::DecodePng(ReadBytes(png));
+    EXPECT_EQ(image.Width, 100u);
+    EXPECT_EQ(image.Height, 512u);
     EXPECT_EQ(Dir.Names(), std::vector<std::string>{"tone.png"});
+}
+
+struct TPinCase {
+    const char* Name;
+    std::vector<std::string_view> Args;
+    std::uint32_t Width, Height;
+    std::uint64_t Digest;
+};
+
+// The pixels of each column schedule as the straightforward image path drew them, one column at a
+// time into the rows: any faster path must give the same image. Frames every column (300 Hz, 2 ms columns),
+// frames every fourth column with interpolation (45 Hz), six averaged frames a column, the finest row grid
+// with frames every second column, the coarsest grid (frames folded), and a stretch that starts
+// before the first sample.
+const TPinCase kPinCases[] = {
+    {"one_frame_a_column", {"--width", "500"}, 500, 512, 0x53c48dee253fbd9bull},
+    {"interpolated", {"--width", "500", "--bw", "45"}, 500, 512, 0x71026a13b890d8f3ull},
+    {"averaged", {"--width", "40"}, 40, 512, 0x3a06cfbd080d2305ull},
+    {"rows_exp_12", {"--width", "333", "--rows-exp", "12", "--bw", "60"}, 333, 1024, 0x9c89317183ed3961ull},
+    {"rows_exp_8", {"--width", "250", "--rows-exp", "8"}, 250, 128, 0xae84b31a00b75997ull},
+    {"before_the_start",
+     {"--width", "301", "--from", "-20", "--to", "300", "--bw", "45"},
+     301,
+     512,
+     0xf29fddcaaee3959dull},
+};
+
+TEST_F(CliSpectrogramTest, ThePixelsOfEachScheduleStayPinned)
+{
+    const std::string png = Dir / "sweep.png";
+    for (const TPinCase& c : kPinCases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string_view> args = {"sweep.wav", "--png", png};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        ASSERT_EQ(Run(args), 0) << Err.str();
+        const test::TPngPixels image = test::DecodePng(ReadBytes(png));
+        EXPECT_EQ(image.Width, c.Width);
+        EXPECT_EQ(image.Height, c.Height);
+        EXPECT_EQ(PixelDigest(image.Pixels), c.Digest) << std::hex << PixelDigest(image.Pixels);
+    }
 }
 
 struct TCase {
