@@ -14,6 +14,7 @@
 #include "shell/cli/CliRecord.h"
 #include "shell/cli/CliRms.h"
 #include "shell/cli/CliSpectrogram.h"
+#include "shell/cli/CliSpectrum.h"
 #include "text/Numbers.h"
 #include "wavefile/GetWave.h"
 
@@ -66,6 +67,7 @@ const TCliCommand kCommands[] = {
     {&kMeasureSyntax, RunMeasure},
     {&kPlaySyntax, RunPlay},
     {&kGlottalSyntax, RunGlottal},
+    {&kSpectrumSyntax, RunSpectrum},
 };
 
 /// Data of a file that fails after the file opened reads as zeros past the failure: every

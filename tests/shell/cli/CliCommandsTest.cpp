@@ -241,10 +241,10 @@ TEST_F(CliCommandsTest, HelpListsEveryCommandWithItsUsage)
     for (const TCommand& command : Commands("x.png"))
         EXPECT_NE(out.str().find("  " + std::string(command.Syntax->Command) + " "), std::string::npos);
 
-    const std::vector<std::string_view> unknown = {"spectrum"};
+    const std::vector<std::string_view> unknown = {"spectra"};
     std::ostringstream none, unknownErr;
     EXPECT_EQ(RunCli(unknown, none, unknownErr), 2);
-    EXPECT_EQ(unknownErr.str().rfind("vk27-cli: unknown command 'spectrum'\nusage: vk27-cli COMMAND", 0), 0u);
+    EXPECT_EQ(unknownErr.str().rfind("vk27-cli: unknown command 'spectra'\nusage: vk27-cli COMMAND", 0), 0u);
 }
 
 } // namespace
