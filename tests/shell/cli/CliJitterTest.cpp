@@ -1,9 +1,9 @@
 #include "shell/cli/CliJitter.h"
 
 #include "shell/cli/CliCommands.h"
+#include "tests/shell/cli/CliRun.h"
 
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,20 +12,11 @@ namespace {
 
 const std::string kPeriodic = std::string(VK27_TIMEDOMAIN_FIXTURES) + "/jitter/periodic.wav";
 
-struct TResult {
-    int Code = 0;
-    std::string Out;
-    std::string Err;
-};
+using test::TCliRun;
 
-TResult RunJitterCli(std::vector<std::string_view> args)
+TCliRun RunJitterCli(std::vector<std::string_view> args)
 {
-    std::ostringstream out, err;
-    TResult result;
-    result.Code = RunCli(args, out, err);
-    result.Out = out.str();
-    result.Err = err.str();
-    return result;
+    return test::RunCaptured(RunCli, std::vector<std::string>(args.begin(), args.end()));
 }
 
 /// The lines of text, each of which must end with CR LF.
@@ -42,7 +33,7 @@ std::vector<std::string> CrLfLines(const std::string& text)
 TEST(CliJitter, PrintsTheClipboardTable)
 {
     // 16 kHz: 100 ms and 900.03 ms are samples 1600 and 14400.
-    const TResult one = RunJitterCli({"jitter", kPeriodic, "--from", "100", "--to", "900.03"});
+    const TCliRun one = RunJitterCli({"jitter", kPeriodic, "--from", "100", "--to", "900.03"});
     ASSERT_EQ(one.Code, 0) << one.Err;
     const std::vector<std::string> lines = CrLfLines(one.Out);
     ASSERT_EQ(lines.size(), 4u);
@@ -51,7 +42,7 @@ TEST(CliJitter, PrintsTheClipboardTable)
     EXPECT_EQ(lines[2], "F0\tppd\tjit\t%jit\t%shm\tsnr\ttrk\terr");
     EXPECT_TRUE(lines[3].starts_with("123.4\t8.104\t0.000\t0.00\t0.00\t")) << lines[3];
 
-    const TResult five =
+    const TCliRun five =
         RunJitterCli({"jitter", kPeriodic, "--from", "0", "--to", "1000", "--tokens", "5", "--newjit"});
     ASSERT_EQ(five.Code, 0) << five.Err;
     const std::vector<std::string> rows = CrLfLines(five.Out);
@@ -85,7 +76,7 @@ TEST(CliJitter, RefusesWhatTheWindowRefuses)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.Args));
-        const TResult r = RunJitterCli(c.Args);
+        const TCliRun r = RunJitterCli(c.Args);
         EXPECT_EQ(r.Code, c.Code);
         EXPECT_TRUE(r.Out.empty());
         if (c.Err != nullptr)

@@ -5,11 +5,11 @@
 
 #include "tests/ScratchFolder.h"
 #include "tests/acquisition/RecTestKit.h"
+#include "tests/shell/cli/CliRun.h"
 
 #include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,18 +65,8 @@ protected:
                                             << Out << "\" format \"raw\" perm 0644 }\n";
     }
 
-    struct TRun {
-        int Code;
-        std::string Out;
-        std::string Err;
-    };
-    TRun Run(std::vector<std::string> args)
-    {
-        std::vector<std::string_view> views(args.begin(), args.end());
-        std::ostringstream out, err;
-        const int code = RunPlay(views, out, err);
-        return {code, out.str(), err.str()};
-    }
+    using TRun = test::TCliRun;
+    TRun Run(const std::vector<std::string>& args) { return test::RunCaptured(RunPlay, args); }
     TRun Play(std::vector<std::string> args)
     {
         for (const std::string& arg : {std::string("--device"), std::string("t_out"),

@@ -4,11 +4,11 @@
 
 #include "tests/ScratchFolder.h"
 #include "tests/acquisition/RecTestKit.h"
+#include "tests/shell/cli/CliRun.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,18 +35,8 @@ protected:
             << device << "    CH=1\n    CHname=mic\n    CH=2\n    CHname=egg\nend_preset\n";
     }
 
-    struct TRun {
-        int Code;
-        std::string Out;
-        std::string Err;
-    };
-    TRun Run(std::vector<std::string> args)
-    {
-        std::vector<std::string_view> views(args.begin(), args.end());
-        std::ostringstream out, err;
-        const int code = RunRecord(views, out, err);
-        return {code, out.str(), err.str()};
-    }
+    using TRun = test::TCliRun;
+    TRun Run(const std::vector<std::string>& args) { return test::RunCaptured(RunRecord, args); }
 
     TScratchFolder Folder;
 };

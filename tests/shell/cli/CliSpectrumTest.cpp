@@ -1,6 +1,7 @@
 #include "shell/cli/CliSpectrum.h"
 
 #include "shell/cli/CliCommands.h"
+#include "tests/shell/cli/CliRun.h"
 #include "tests/spectral/SpectralTestUtil.h"
 
 #include <cmath>
@@ -16,20 +17,11 @@ namespace {
 // 10 kHz, 4000 samples: two sines and noise (make_slice.py).
 const std::string kSignal = std::string(VK27_SPECTRAL_FIXTURES) + "/slice_signal.wav";
 
-struct TResult {
-    int Code = 0;
-    std::string Out;
-    std::string Err;
-};
+using test::TCliRun;
 
-TResult RunSpectrumCli(std::vector<std::string_view> args)
+TCliRun RunSpectrumCli(std::vector<std::string_view> args)
 {
-    std::ostringstream out, err;
-    TResult result;
-    result.Code = RunCli(args, out, err);
-    result.Out = out.str();
-    result.Err = err.str();
-    return result;
+    return test::RunCaptured(RunCli, std::vector<std::string>(args.begin(), args.end()));
 }
 
 TEST(CliSpectrum, PrintsTheResultTextOfEachVariant)
@@ -59,7 +51,7 @@ TEST(CliSpectrum, PrintsTheResultTextOfEachVariant)
         std::vector<std::string_view> args = {"spectrum", kSignal, "--from",
                                               "100",      "--to",  lta ? "200" : "169.9"};
         args.insert(args.end(), c.Options.begin(), c.Options.end());
-        const TResult r = RunSpectrumCli(args);
+        const TCliRun r = RunSpectrumCli(args);
         ASSERT_EQ(r.Code, 0) << r.Err;
         EXPECT_EQ(r.Out, c.Text);
     }
@@ -79,7 +71,7 @@ TEST(CliSpectrum, TableGivesEveryBinAsNumpyComputesIt)
             want = values;
     }
     ASSERT_EQ(want.size(), 513u);
-    const TResult r = RunSpectrumCli({"spectrum", kSignal, "--from", "100.01", "--to", "169.91", "--table"});
+    const TCliRun r = RunSpectrumCli({"spectrum", kSignal, "--from", "100.01", "--to", "169.91", "--table"});
     ASSERT_EQ(r.Code, 0) << r.Err;
     std::istringstream rows(r.Out);
     std::string row;
@@ -111,13 +103,13 @@ TEST(CliSpectrum, RefusesWhatItCannotDo)
         {{"spectrum", "no-such.wav", "--from", "100", "--to", "169.9"}, 1, "file not found"},
     };
     for (const TCase& c : cases) {
-        const TResult r = RunSpectrumCli(c.Args);
+        const TCliRun r = RunSpectrumCli(c.Args);
         EXPECT_EQ(r.Code, c.Code) << r.Err;
         EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
         EXPECT_TRUE(r.Out.empty());
     }
     // Reversed times leave no frame: silence, and the window length in place of the frame's.
-    const TResult reversed = RunSpectrumCli({"spectrum", kSignal, "--from", "169.9", "--to", "100"});
+    const TCliRun reversed = RunSpectrumCli({"spectrum", kSignal, "--from", "169.9", "--to", "100"});
     EXPECT_EQ(reversed.Code, 0);
     EXPECT_EQ(reversed.Out, "Spec:dB\t0.0\tpwr\t0.0\tTw\t20.000\r\n\r\n");
 }
